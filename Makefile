@@ -1,0 +1,52 @@
+# Each target installs what it needs on a fresh Debian machine first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+# CI turns warnings into errors.
+WERROR ?= $(if $(CI),ON,OFF)
+
+CONFIGURE = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(2) -DDAYGLASS_WERROR=$(WERROR) $(3)
+
+.PHONY: all build run test test-asan format format-check tidy fuzz install package clean
+
+all: build
+
+build:
+	@tools/install-deps.sh run
+	@$(call CONFIGURE,$(BUILD_DIR),$(BUILD_TYPE),) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/dayglass
+
+test:
+	@tools/install-deps.sh test
+	@$(call CONFIGURE,$(BUILD_DIR),$(BUILD_TYPE),) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	@tools/install-deps.sh test
+	@$(call CONFIGURE,build-asan,Debug,-DDAYGLASS_SANITIZE=ON) >/dev/null
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	tools/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
+
+format:
+	clang-format -i $(SOURCES)
+
+format-check:
+	@tools/install-deps.sh test
+	clang-format --dry-run -Werror $(SOURCES)
+
+tidy: build
+	clang-tidy -p $(BUILD_DIR) --quiet $(filter %.cpp,$(SOURCES))
+
+clean:
+	rm -rf build build-* 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "calendar/calendardate.h"
+
+#include <QDateTime>
+#include <QString>
+
+struct LocaleTexts;
+
+// What the date routines need of the main window. The window implements it over its controls;
+// tests implement it with a fake.
+class CalendarView
+{
+public:
+    enum StatusPanel { MonthPanel = 0, TimePanel = 1 };
+
+    virtual ~CalendarView() = default;
+
+    virtual CalendarDate calendarDate() const = 0;
+    virtual void setCalendarDate(const CalendarDate &date) = 0;
+
+    // 0 = January ... 11 = December. Setting it raises no change event.
+    virtual int selectedTab() const = 0;
+    virtual void setSelectedTab(int index) = 0;
+
+    // Setting clamps to the spinner's range and, when the shown number changes, runs the
+    // spinner's change handler at once, before returning.
+    virtual int spinnerValue() const = 0;
+    virtual void setSpinnerValue(int value) = 0;
+
+    virtual void setStatusPanelText(StatusPanel panel, const QString &text) = 0;
+    virtual void setDayNumberCaption(const QString &text) = 0;
+    virtual void setDayNameCaption(const QString &text) = 0;
+
+    // The page-mode check mark and the day page's visibility, always set together.
+    virtual bool isPageModeChecked() const = 0;
+    virtual void setPageModeShown(bool shown) = 0;
+
+    virtual void setApplicationTitle(const QString &title) = 0;
+
+    virtual QDateTime currentDateTime() const = 0;
+    virtual const LocaleTexts &localeTexts() const = 0;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Fixed English names: the status bar and the day page speak English whatever the locale;
+// only the grid's weekday headings follow the locale. Out-of-range numbers give "Error".
+QString monthNameText(int month); // 1 = January ... 12 = December
+QString weekdayNameText(int weekday); // 1 = Sunday ... 7 = Saturday

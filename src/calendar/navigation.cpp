@@ -1,0 +1,95 @@
+#include "calendar/navigation.h"
+
+#include "calendar/calendarview.h"
+#include "calendar/localetexts.h"
+#include "calendar/nametables.h"
+
+namespace {
+constexpr int february = 2;
+
+// Changes a copy of the held date and hands it back only when it changed, so a refused date
+// leaves the view untouched.
+void changeCalendarDate(CalendarView &view, bool (CalendarDate::*setter)(int), int value)
+{
+    CalendarDate date = view.calendarDate();
+    if ((date.*setter)(value))
+        view.setCalendarDate(date);
+}
+} // namespace
+
+void ShowMonth(CalendarView &view, NavigationState &state)
+{
+    const CalendarDate date = view.calendarDate();
+    state.MonthName = monthNameText(date.month());
+    view.setStatusPanelText(CalendarView::MonthPanel, state.MonthName);
+    view.setSelectedTab(date.month() - 1);
+    // May run the spinner's change handler nested; the calendar already holds this year, so
+    // that run changes no date and only rewrites the same texts.
+    view.setSpinnerValue(date.year());
+}
+
+void ShowDayName(CalendarView &view)
+{
+    view.setDayNameCaption(weekdayNameText(view.calendarDate().weekday()));
+}
+
+void ShowDayNumber(CalendarView &view)
+{
+    view.setDayNumberCaption(QString::number(view.calendarDate().day()));
+}
+
+void ShowTime(CalendarView &view)
+{
+    view.setStatusPanelText(
+        CalendarView::TimePanel, longTimeText(view.currentDateTime().time(), view.localeTexts()));
+}
+
+void SelectMonthFromTab(CalendarView &view)
+{
+    const int tab = view.selectedTab();
+    try {
+        changeCalendarDate(view, &CalendarDate::setMonth, tab + 1);
+    } catch (const EConvertError &) {
+        // The day is changed while the old month is still held, so it cannot fail. February
+        // always gets 28, also in a leap year; any other month is at most one day short.
+        changeCalendarDate(view, &CalendarDate::setDay, tab + 1 == february ? 28 : view.calendarDate().day() - 1);
+        changeCalendarDate(view, &CalendarDate::setMonth, tab + 1);
+    }
+    ShowDayName(view);
+    ShowDayNumber(view);
+}
+
+void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
+{
+    const int year = view.spinnerValue();
+    try {
+        changeCalendarDate(view, &CalendarDate::setYear, year);
+    } catch (const EConvertError &) {
+        // Only 29 February meets a year without it. February is recognised by the month name
+        // last shown, not by asking the calendar.
+        changeCalendarDate(view, &CalendarDate::setDay,
+            state.MonthName == monthNameText(february) ? 28 : view.calendarDate().day() - 1);
+        changeCalendarDate(view, &CalendarDate::setYear, year);
+    }
+    ShowMonth(view, state);
+    ShowDayName(view);
+    ShowDayNumber(view);
+}
+
+void FirstActivation(CalendarView &view, NavigationState &state)
+{
+    if (!state.Activated) {
+        view.setApplicationTitle(shortDateText(view.currentDateTime().date(), view.localeTexts()));
+        ShowMonth(view, state);
+        ShowDayName(view);
+        ShowTime(view);
+        ShowDayNumber(view);
+    }
+    state.Activated = true;
+}
+
+void SwitchPageMode(CalendarView &view, bool &PageMode)
+{
+    PageMode = !view.isPageModeChecked();
+    view.setPageModeShown(PageMode);
+}
