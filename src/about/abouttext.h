@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// The About window's help text, one entry per line; empty entries are the blank lines.
+QStringList aboutMemoLines();

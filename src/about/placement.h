@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// Where a dialog's frame goes the first time it is shown: centred in the screen area, but never
+// above or left of the area's top-left corner, so a screen smaller than the dialog still shows
+// its title bar and its top-left controls.
+QPoint firstPlacement(QSize dialogFrame, QRect screenArea);

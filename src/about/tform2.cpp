@@ -1,0 +1,125 @@
+#include "about/tform2.h"
+
+#include "about/abouttext.h"
+#include "about/placement.h"
+#include "calendar/designscale.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// A caption panel with a lowered inner bevel; a label, so screen readers read its caption.
+QLabel *createCaptionPanel(
+    QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)
+{
+    auto *panel = new QLabel(caption, parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+// The memo reads as part of the dialog's face, not as an input field.
+void useButtonFaceBackground(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
+    widget->setPalette(palette);
+}
+
+QPlainTextEdit *createMemo(QWidget *parent, const QRect &geometry)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setGeometry(geometry);
+    memo->setReadOnly(true);
+    // Keyboard users can move through the text and select it, as in any read-only edit.
+    memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setPlainText(aboutMemoLines().join(u'\n'));
+    useButtonFaceBackground(memo);
+    return memo;
+}
+
+} // namespace
+
+TForm2::TForm2(qreal logicalDpi, QWidget *parent)
+    : QDialog(parent)
+{
+    const DesignScale scale(QStringLiteral("Arial"), 13, logicalDpi);
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("About Dayglass"));
+    setFont(scale.windowFont());
+    const QSize client = scale.size(449, 309);
+    setFixedSize(client);
+
+    Panel1 = createCaptionPanel(this, QStringLiteral("Panel1"), QStringLiteral("Dayglass v1.41"),
+        scale.rect(8, 8, 233, 21));
+    Panel2 = createCaptionPanel(this, QStringLiteral("Panel2"), QStringLiteral("September 4, 1996"),
+        scale.rect(8, 32, 233, 21));
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(scale.rect(352, 8, 89, 33));
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+    // Aligned to the bottom edge: full width, its bottom on the client's bottom whatever the
+    // rounding of the scaled top.
+    Panel5 = new QFrame(this);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel5->setLineWidth(1);
+    const int panel5Height = scale(193);
+    Panel5->setGeometry(0, client.height() - panel5Height, client.width(), panel5Height);
+
+    Memo1 = createMemo(Panel5, scale.rect(3, 3, 446, 190));
+}
+
+void TForm2::Button1Click()
+{
+    accept();
+}
+
+void TForm2::setVisible(bool visible)
+{
+    // An explicit place before every showing also keeps QDialog from centring it on its parent.
+    if (visible && !isVisible())
+        move(m_lastPlace ? *m_lastPlace : firstPlacement(frameSizeBeforeShowing(), screenArea()));
+    QDialog::setVisible(visible);
+}
+
+void TForm2::hideEvent(QHideEvent *event)
+{
+    m_lastPlace = pos();
+    QDialog::hideEvent(event);
+}
+
+QSize TForm2::frameSizeBeforeShowing()
+{
+    // Some platforms know the decoration once the native window exists; an X11 window manager
+    // tells only after mapping, and then the main window's decoration is the best guess.
+    create();
+    QMargins margins = windowHandle()->frameMargins();
+    const QWidget *mainWindow = parentWidget() ? parentWidget()->window() : nullptr;
+    if (margins.isNull() && mainWindow && mainWindow->isVisible() && mainWindow->windowHandle())
+        margins = mainWindow->windowHandle()->frameMargins();
+    return size().grownBy(margins);
+}
+
+QRect TForm2::screenArea() const
+{
+    const QScreen *shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    return shownOn ? shownOn->availableGeometry() : QRect();
+}

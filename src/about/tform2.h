@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The About window: name, version, release date and the help text, laid out from its design in
+// pixels and scaled to the screen's density (DesignScale). Components keep their design names,
+// kind plus number, as members and object names. It is created once and only ever hidden:
+// "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
+// The first showing centres it on the screen; later ones open where it was last closed.
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm2(qreal logicalDpi, QWidget *parent = nullptr);
+
+    void setVisible(bool visible) override;
+
+    void Button1Click();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QSize frameSizeBeforeShowing();
+    QRect screenArea() const;
+
+    QLabel *Panel1 = nullptr;
+    QLabel *Panel2 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QFrame *Panel5 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+
+    // Where the frame was when the window was last hidden; empty until the first showing.
+    std::optional<QPoint> m_lastPlace;
+};

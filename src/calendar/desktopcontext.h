@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+// What the main window takes from the desktop: the clock, the locale, the screen's density and
+// where its settings file lives. Tests hand in their own.
+struct DesktopContext
+{
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QLocale()> locale = [] { return QLocale::system(); };
+    qreal logicalDpi = 96;
+    QString settingsPath;
+};

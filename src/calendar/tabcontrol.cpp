@@ -1,0 +1,75 @@
+#include "calendar/tabcontrol.h"
+
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+class FixedWidthTabBar : public QTabBar
+{
+public:
+    FixedWidthTabBar(int tabWidth, QWidget *parent)
+        : QTabBar(parent)
+        , m_tabWidth(tabWidth)
+    {
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        return QSize(m_tabWidth, QTabBar::tabSizeHint(index).height());
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    int m_tabWidth;
+};
+} // namespace
+
+TabControl::TabControl(const QStringList &tabs, int tabWidth, int clientMargin, QWidget *parent)
+    : QWidget(parent)
+    , m_tabBar(new FixedWidthTabBar(tabWidth, this))
+    , m_clientArea(new QWidget(this))
+{
+    m_tabBar->setDrawBase(false);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setUsesScrollButtons(false);
+    m_tabBar->setElideMode(Qt::ElideNone);
+    for (const QString &tab : tabs)
+        m_tabBar->addTab(tab);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tabBar);
+    layout->addWidget(m_clientArea, 1);
+    auto *clientLayout = new QVBoxLayout(m_clientArea);
+    clientLayout->setContentsMargins(clientMargin, clientMargin, clientMargin, clientMargin);
+    clientLayout->setSpacing(0);
+
+    connect(m_tabBar, &QTabBar::currentChanged, this, &TabControl::changed);
+}
+
+int TabControl::currentIndex() const
+{
+    return m_tabBar->currentIndex();
+}
+
+void TabControl::setCurrentIndexQuietly(int index)
+{
+    const QSignalBlocker blocker(m_tabBar);
+    m_tabBar->setCurrentIndex(index);
+}
+
+void TabControl::paintEvent(QPaintEvent *)
+{
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.rect = m_clientArea->geometry();
+    option.tabBarSize = m_tabBar->size();
+    option.shape = m_tabBar->shape();
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}

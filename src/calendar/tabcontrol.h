@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+
+// A tab strip over one shared client area: choosing a tab changes what the area shows, not
+// which page is visible.
+class TabControl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TabControl(const QStringList &tabs, int tabWidth, int clientMargin, QWidget *parent = nullptr);
+
+    QTabBar *tabBar() const { return m_tabBar; }
+    QWidget *clientArea() const { return m_clientArea; }
+
+    int currentIndex() const;
+    // Selects a tab without reporting a change.
+    void setCurrentIndexQuietly(int index);
+
+Q_SIGNALS:
+    // The user selected another tab.
+    void changed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTabBar *m_tabBar;
+    QWidget *m_clientArea;
+};

@@ -1,0 +1,398 @@
+#include "calendar/tform1.h"
+
+#include "about/showabout.h"
+#include "app/defaulthandler.h"
+#include "calendar/clockphase.h"
+#include "calendar/monthgrid.h"
+#include "calendar/statusbar.h"
+#include "calendar/tabcontrol.h"
+#include "calendar/yearspinner.h"
+#include "settings/settingsroutines.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString productName = QStringLiteral("Dayglass");
+const QString labelFontFamily = QStringLiteral("Arial");
+} // namespace
+
+TForm1::TForm1(DesktopContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi)
+    , m_localeTexts(localeTextsOf(m_context.locale()))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(productName);
+    // The application title: what the taskbar shows, and the caption of error boxes.
+    setWindowIconText(productName);
+    setFont(m_scale.windowFont());
+
+    createTabControl();
+    createDayArea();
+    createStatusBar();
+    createPopupMenu();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TabControl1, 1);
+    layout->addWidget(StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    connectHandlers();
+    FormCreate();
+    armTimer1();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createTabControl()
+{
+    const QStringList tabs = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+        QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"),
+        QStringLiteral("Aug"), QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"),
+        QStringLiteral("Dec")};
+    TabControl1 = new TabControl(tabs, m_scale(35), m_scale(4), this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+
+    Panel1 = new QWidget(TabControl1->clientArea());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(m_scale(34));
+    TabControl1->clientArea()->layout()->addWidget(Panel1);
+
+    SpinEdit1 = new YearSpinner(Panel1);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(1800, 3000);
+    SpinEdit1->setValue(1800);
+    SpinEdit1->setGeometry(m_scale.rect(4, 4, 121, 26));
+    SpinEdit1->setToolTip(QStringLiteral("Select Year"));
+    SpinEdit1->setAccessibleName(QStringLiteral("Select Year"));
+    // The right click goes on to the window's menu.
+    SpinEdit1->setContextMenuPolicy(Qt::NoContextMenu);
+    SpinEdit1->findChild<QLineEdit *>()->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void TForm1::createDayArea()
+{
+    auto *dayArea = new QWidget(TabControl1->clientArea());
+    auto *stack = new QGridLayout(dayArea);
+    stack->setContentsMargins(0, 0, 0, 0);
+    TabControl1->clientArea()->layout()->addWidget(dayArea);
+
+    Calendar1 = new MonthGrid(
+        CalendarDate::fromDate(m_context.clock().date()), m_localeTexts.locale, dayArea);
+    Calendar1->setObjectName(QStringLiteral("Calendar1"));
+    Calendar1->setEnabled(false);
+    Calendar1->setFocusPolicy(Qt::NoFocus);
+
+    // The day page lies in front of the grid and covers it while shown.
+    Panel2 = new QFrame(dayArea);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setAutoFillBackground(true);
+    Panel2->setFont(m_scale.font(labelFontFamily, 23, true, true));
+    Panel2->hide();
+
+    const auto createLabel = [this](const QString &name) {
+        auto *label = new QLabel(Panel2);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(m_scale.font(labelFontFamily, 20));
+        label->setFixedHeight(m_scale(23));
+        return label;
+    };
+    Label1 = createLabel(QStringLiteral("Label1"));
+    Label2 = createLabel(QStringLiteral("Label2"));
+    auto *page = new QVBoxLayout(Panel2);
+    page->setContentsMargins(m_scale(2), m_scale(2), m_scale(2), m_scale(2));
+    page->addWidget(Label1);
+    page->addStretch(1);
+    page->addWidget(Label2);
+
+    stack->addWidget(Calendar1, 0, 0);
+    stack->addWidget(Panel2, 0, 0);
+    Panel2->raise();
+}
+
+void TForm1::createStatusBar()
+{
+    StatusBar1 = new StatusBar(m_scale(80), this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(m_scale(23));
+    StatusBar1->panel(MonthPanel)->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    StatusBar1->panel(TimePanel)->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    StatusBar1->panel(MonthPanel)->setText(QStringLiteral("Month"));
+    StatusBar1->panel(TimePanel)->setText(QStringLiteral("Time"));
+}
+
+void TForm1::createPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto item = [this](const QString &name, const QString &caption, bool checkItem) {
+        QAction *action = PopupMenu1->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(checkItem);
+        return action;
+    };
+    const auto separator = [this](const QString &name) {
+        QAction *action = PopupMenu1->addSeparator();
+        action->setObjectName(name);
+        return action;
+    };
+    PageMode1 = item(QStringLiteral("PageMode1"), QStringLiteral("Page Mode"), true);
+    N1 = separator(QStringLiteral("N1"));
+    SaveSettingsonExit1 = item(
+        QStringLiteral("SaveSettingsonExit1"), QStringLiteral("Save Settings on Exit"), true);
+    SaveSettingsNow1
+        = item(QStringLiteral("SaveSettingsNow1"), QStringLiteral("Save Settings Now"), false);
+    N3 = separator(QStringLiteral("N3"));
+    About1 = item(QStringLiteral("About1"), QStringLiteral("About"), false);
+    N2 = separator(QStringLiteral("N2"));
+    Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), false);
+}
+
+void TForm1::connectHandlers()
+{
+    connect(TabControl1, &TabControl::changed, this, &TForm1::TabControl1Change);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm1::SpinEdit1Change);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // Qt flips a check item's mark before it reports the click; put it back, so the handlers
+    // decide from the mark the user saw.
+    for (QAction *checkItem : {PageMode1, SaveSettingsonExit1})
+        connect(checkItem, &QAction::triggered, checkItem,
+            [checkItem](bool checked) { checkItem->setChecked(!checked); });
+    connect(PageMode1, &QAction::triggered, this, &TForm1::PageMode1Click);
+    connect(SaveSettingsonExit1, &QAction::triggered, this, &TForm1::SaveSettingsonExit1Click);
+    connect(SaveSettingsNow1, &QAction::triggered, this, &TForm1::SaveSettingsNow1Click);
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+}
+
+void TForm1::armTimer1()
+{
+    Timer1->start(msecsToNextSecond(m_context.clock().time()));
+}
+
+// Qt's events, forwarded to the handlers.
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Under a window manager that never focuses new windows the window is never activated; its
+    // texts must still be in line when it is first shown.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormActivate();
+    }
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    else if (event->type() == QEvent::LocaleChange)
+        m_localeTexts = localeTextsOf(m_context.locale());
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event)
+{
+    PopupMenu1->popup(event->globalPos());
+}
+
+// Handlers.
+
+void TForm1::FormCreate()
+{
+    LoadSettings(m_settings, settingsFilePath());
+    ApplySettings(*this, m_settings);
+}
+
+void TForm1::FormActivate()
+{
+    runHandler(this, [this] { FirstActivation(*this, m_navigation); });
+}
+
+bool TForm1::FormClose()
+{
+    return runHandler(this, [this] {
+        if (m_settings.SaveOnExit)
+            SaveSettings(*this, m_settings);
+    });
+}
+
+void TForm1::TabControl1Change()
+{
+    runHandler(this, [this] {
+        SelectMonthFromTab(*this);
+        ShowMonth(*this, m_navigation);
+    });
+}
+
+void TForm1::SpinEdit1Change()
+{
+    runHandler(this, [this] { SelectYearFromSpinner(*this, m_navigation); });
+}
+
+void TForm1::Timer1Timer()
+{
+    runHandler(this, [this] { ShowTime(*this); });
+    armTimer1();
+}
+
+void TForm1::PageMode1Click()
+{
+    SwitchPageMode(*this, m_settings.PageMode);
+}
+
+void TForm1::SaveSettingsonExit1Click()
+{
+    ToggleSaveOnExit(*this, m_settings);
+}
+
+void TForm1::SaveSettingsNow1Click()
+{
+    runHandler(this, [this] { SaveSettings(*this, m_settings); });
+}
+
+void TForm1::About1Click()
+{
+    if (m_aboutWindow)
+        ShowAbout(*m_aboutWindow);
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+// CalendarView
+
+CalendarDate TForm1::calendarDate() const
+{
+    return Calendar1->date();
+}
+
+void TForm1::setCalendarDate(const CalendarDate &date)
+{
+    Calendar1->setDate(date);
+}
+
+int TForm1::selectedTab() const
+{
+    return TabControl1->currentIndex();
+}
+
+void TForm1::setSelectedTab(int index)
+{
+    TabControl1->setCurrentIndexQuietly(index);
+}
+
+int TForm1::spinnerValue() const
+{
+    return SpinEdit1->value();
+}
+
+void TForm1::setSpinnerValue(int value)
+{
+    SpinEdit1->setValue(value);
+}
+
+void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
+{
+    StatusBar1->panel(panel)->setText(text);
+}
+
+void TForm1::setDayNumberCaption(const QString &text)
+{
+    Label1->setText(text);
+}
+
+void TForm1::setDayNameCaption(const QString &text)
+{
+    Label2->setText(text);
+}
+
+bool TForm1::isPageModeChecked() const
+{
+    return PageMode1->isChecked();
+}
+
+void TForm1::setPageModeShown(bool shown)
+{
+    PageMode1->setChecked(shown);
+    Panel2->setVisible(shown);
+}
+
+void TForm1::setApplicationTitle(const QString &title)
+{
+    setWindowIconText(title);
+}
+
+QDateTime TForm1::currentDateTime() const
+{
+    return m_context.clock();
+}
+
+const LocaleTexts &TForm1::localeTexts() const
+{
+    return m_localeTexts;
+}
+
+// SettingsWindow
+
+QRect TForm1::outerBounds() const
+{
+    return frameGeometry();
+}
+
+void TForm1::setOuterBounds(const QRect &bounds)
+{
+    move(bounds.topLeft());
+    resize(bounds.size());
+}
+
+SettingsWindow::WindowState TForm1::windowStateForSettings() const
+{
+    return windowState() & Qt::WindowMaximized ? WindowState::Maximized : WindowState::Normal;
+}
+
+void TForm1::setMaximized()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TForm1::isSaveOnExitChecked() const
+{
+    return SaveSettingsonExit1->isChecked();
+}
+
+void TForm1::setSaveOnExitChecked(bool checked)
+{
+    SaveSettingsonExit1->setChecked(checked);
+}
+
+QString TForm1::settingsFilePath() const
+{
+    return m_context.settingsPath;
+}

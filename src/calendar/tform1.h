@@ -1,0 +1,121 @@
+#pragma once
+
+// The main window. The month grid Calendar1 holds the date; the routines of navigation.h read
+// it and write every text that depends on it (tabs, spinner, status bar, day page, application
+// title) through the CalendarView interface that this window implements. The window itself only
+// shows and forwards: each handler is a line or two that calls a routine, and every connection
+// is made in connectHandlers(). Settings are read into m_settings in FormCreate and written
+// back by the settings routines. Components keep their design names, kind plus number, as
+// members and as object names.
+
+#include "calendar/calendarview.h"
+#include "calendar/designscale.h"
+#include "calendar/desktopcontext.h"
+#include "calendar/localetexts.h"
+#include "calendar/navigation.h"
+#include "settings/settings.h"
+#include "settings/settingswindow.h"
+
+#include <QWidget>
+
+class MonthGrid;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTimer;
+class StatusBar;
+class TabControl;
+class TForm2;
+class YearSpinner;
+
+class TForm1 : public QWidget, private CalendarView, private SettingsWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(DesktopContext context, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The About window, created after this one; shown by the "About" command.
+    void setAboutWindow(TForm2 *form) { m_aboutWindow = form; }
+
+    TabControl *TabControl1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    YearSpinner *SpinEdit1 = nullptr;
+    MonthGrid *Calendar1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    StatusBar *StatusBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *PageMode1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *SaveSettingsonExit1 = nullptr;
+    QAction *SaveSettingsNow1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *About1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Exit1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void createTabControl();
+    void createDayArea();
+    void createStatusBar();
+    void createPopupMenu();
+    void connectHandlers();
+    void armTimer1();
+
+    // Handlers.
+    void FormCreate();
+    void FormActivate();
+    bool FormClose();
+    void TabControl1Change();
+    void SpinEdit1Change();
+    void Timer1Timer();
+    void PageMode1Click();
+    void SaveSettingsonExit1Click();
+    void SaveSettingsNow1Click();
+    void About1Click();
+    void Exit1Click();
+
+    // CalendarView
+    CalendarDate calendarDate() const override;
+    void setCalendarDate(const CalendarDate &date) override;
+    int selectedTab() const override;
+    void setSelectedTab(int index) override;
+    int spinnerValue() const override;
+    void setSpinnerValue(int value) override;
+    void setStatusPanelText(StatusPanel panel, const QString &text) override;
+    void setDayNumberCaption(const QString &text) override;
+    void setDayNameCaption(const QString &text) override;
+    bool isPageModeChecked() const override;
+    void setPageModeShown(bool shown) override;
+    void setApplicationTitle(const QString &title) override;
+    QDateTime currentDateTime() const override;
+    const LocaleTexts &localeTexts() const override;
+
+    // SettingsWindow
+    QRect outerBounds() const override;
+    void setOuterBounds(const QRect &bounds) override;
+    WindowState windowStateForSettings() const override;
+    void setMaximized() override;
+    bool isSaveOnExitChecked() const override;
+    void setSaveOnExitChecked(bool checked) override;
+    QString settingsFilePath() const override;
+
+    DesktopContext m_context;
+    DesignScale m_scale;
+    LocaleTexts m_localeTexts;
+    NavigationState m_navigation;
+    Settings m_settings;
+    TForm2 *m_aboutWindow = nullptr;
+    bool m_shownOnce = false;
+};

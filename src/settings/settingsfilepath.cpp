@@ -1,0 +1,13 @@
+#include "settings/settingsfilepath.h"
+
+#include <QDir>
+
+QString settingsFilePath()
+{
+    // The XDG base-directory rule, read directly: QStandardPaths answers differently in test
+    // mode, and QDir::isAbsolutePath() would also take Qt resource paths such as ":/x".
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base
+        = configHome.startsWith(u'/') ? configHome : QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base + QStringLiteral("/dayglass/Dgls141.ini"));
+}

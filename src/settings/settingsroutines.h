@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/failure.h"
+
+class SettingsWindow;
+struct Settings;
+
+// A write to the settings file was refused; earlier writes of the same save stay in the file.
+class EIniFileException : public Failure
+{
+public:
+    explicit EIniFileException(const QString &path)
+        : Failure(QStringLiteral("Unable to write to %1").arg(path))
+    { }
+};
+
+// Reads the file; a missing file, key or unreadable value gives the key's default.
+void LoadSettings(Settings &settings, const QString &path);
+// Moves, sizes and configures the window, which is not yet visible.
+void ApplySettings(SettingsWindow &window, const Settings &settings);
+// Writes the settings, stopping at a refused write with EIniFileException.
+void SaveSettings(SettingsWindow &window, Settings &settings);
+// The "Save Settings on Exit" command: flips the option and its check mark, writes nothing.
+void ToggleSaveOnExit(SettingsWindow &window, Settings &settings);

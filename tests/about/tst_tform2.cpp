@@ -1,0 +1,354 @@
+#include "about/placement.h"
+#include "about/showabout.h"
+#include "about/tform2.h"
+#include "calendar/designscale.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <functional>
+
+namespace {
+
+enum class CloseBy {
+    OkButton,
+    ReturnKey,
+    EscapeOnButton,
+    EscapeInMemo,
+    WindowCloseRequest,
+    WidgetClose
+};
+
+// What the modal run looked like from inside; ShowAbout has returned when this is filled in.
+struct ModalRun
+{
+    bool visible = false;
+    QWidget *activeModal = nullptr;
+    bool closedByAction = false;
+};
+
+// Runs ShowAbout and calls `whileShown` from inside its modal loop. Should the action leave the
+// window open, it is closed afterwards so the test reports instead of hanging.
+ModalRun showAboutWhile(TForm2 &form, const std::function<void()> &whileShown)
+{
+    ModalRun run;
+    QMetaObject::invokeMethod(
+        &form,
+        [&] {
+            run.visible = form.isVisible();
+            run.activeModal = QApplication::activeModalWidget();
+            whileShown();
+            run.closedByAction = !form.isVisible();
+            if (form.isVisible())
+                form.done(QDialog::Rejected);
+        },
+        Qt::QueuedConnection);
+    ShowAbout(form);
+    return run;
+}
+
+template <typename T> T *child(const QWidget &parent, const char *name)
+{
+    auto *found = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+} // namespace
+
+class TestTForm2 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void memoLines_data();
+    void memoLines();
+    void design();
+    void scaledByDensity_data();
+    void scaledByDensity();
+    void accessibleTexts();
+    void closes_data();
+    void closes();
+    void mainWindowTakesNoInputWhileShown();
+    void firstShowingCentredOnScreen();
+    void laterShowingsKeepThePlace();
+    void firstPlacementStaysOnScreen_data();
+    void firstPlacementStaysOnScreen();
+};
+
+void TestTForm2::memoLines_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("line 1") << 1 << QStringLiteral("Dayglass for Windows 95 version 1.41");
+    QTest::addRow("line 2") << 2 << QStringLiteral("");
+    QTest::addRow("line 3")
+        << 3
+        << QStringLiteral("This is a 32 bit at-a-glance calendar program for Windows 95. Select");
+    QTest::addRow("line 4")
+        << 4 << QStringLiteral("any month by clicking its tab. Use the spin button to change the");
+    QTest::addRow("line 5") << 5
+                            << QStringLiteral(
+                                   "year. This calendar also features a built-in clock.");
+    QTest::addRow("line 6") << 6 << QStringLiteral("");
+    QTest::addRow("line 7")
+        << 7 << QStringLiteral("A pop-up menu is available by placing the mouse cursor over the");
+    QTest::addRow("line 8")
+        << 8 << QStringLiteral("calendar and pressing the right-hand mouse button. New features");
+    QTest::addRow("line 9")
+        << 9 << QStringLiteral("have been added to this version. \"Save Settings on Exit\" and");
+    QTest::addRow("line 10")
+        << 10
+        << QStringLiteral("\"Save Settings Now\" allow the calendar to \"remember\" its last");
+    QTest::addRow("line 11")
+        << 11 << QStringLiteral("position and size since the last time it was activated. Now you");
+    QTest::addRow("line 12")
+        << 12
+        << QStringLiteral("can resize and repostion the calendar any way you like, and those");
+    QTest::addRow("line 13") << 13 << QStringLiteral("settings will be saved.");
+    QTest::addRow("line 14") << 14 << QStringLiteral("");
+    QTest::addRow("line 15")
+        << 15
+        << QStringLiteral("\"Page Mode\" is a feature that hides the monthly calendar and shows");
+    QTest::addRow("line 16")
+        << 16
+        << QStringLiteral("a daily calendar instead. In Page Mode, only the day of the month");
+    QTest::addRow("line 17")
+        << 17
+        << QStringLiteral("and day of the week are displayed. The setting of Page Mode is also");
+    QTest::addRow("line 18") << 18
+                             << QStringLiteral("saved if \"Save Settings on Exit\" is enabled.");
+    QTest::addRow("line 19") << 19 << QStringLiteral("");
+    QTest::addRow("line 20") << 20
+                             << QStringLiteral(
+                                    "To install Dayglass, simply copy it to a directory of your");
+    QTest::addRow("line 21") << 21 << QStringLiteral("choosing and double-click on its icon.");
+}
+
+void TestTForm2::memoLines()
+{
+    QFETCH(int, line);
+    QFETCH(QString, expected);
+    const TForm2 form(96);
+    const QStringList lines = child<QPlainTextEdit>(form, "Memo1")->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.at(line - 1), expected);
+}
+
+void TestTForm2::design()
+{
+    const TForm2 form(96);
+    QCOMPARE(form.windowTitle(), QStringLiteral("About Dayglass"));
+    QCOMPARE(child<QLabel>(form, "Panel1")->text(), QStringLiteral("Dayglass v1.41"));
+    QCOMPARE(child<QLabel>(form, "Panel2")->text(), QStringLiteral("September 4, 1996"));
+    const auto *ok = child<QPushButton>(form, "Button1");
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QVERIFY(ok->isDefault());
+
+    const auto *memo = child<QPlainTextEdit>(form, "Memo1");
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->parentWidget(), child<QFrame>(form, "Panel5"));
+    QCOMPARE(memo->palette().color(QPalette::Base), form.palette().color(QPalette::Button));
+
+    QVERIFY(!form.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+void TestTForm2::scaledByDensity_data()
+{
+    QTest::addColumn<qreal>("logicalDpi");
+    QTest::newRow("96 dpi") << 96.0;
+    QTest::newRow("192 dpi") << 192.0;
+}
+
+void TestTForm2::scaledByDensity()
+{
+    QFETCH(qreal, logicalDpi);
+    const DesignScale scale(QStringLiteral("Arial"), 13, logicalDpi);
+    const TForm2 form(logicalDpi);
+
+    QCOMPARE(form.size(), scale.size(449, 309));
+    QCOMPARE(form.minimumSize(), form.size()); // not sizeable
+    QCOMPARE(form.maximumSize(), form.size());
+    QCOMPARE(child<QPushButton>(form, "Button1")->geometry(), scale.rect(352, 8, 89, 33));
+    QCOMPARE(child<QLabel>(form, "Panel2")->geometry(), scale.rect(8, 32, 233, 21));
+    const QRect panel5 = child<QFrame>(form, "Panel5")->geometry();
+    QCOMPARE(panel5.bottom(), form.rect().bottom());
+    QCOMPARE(panel5.width(), form.width());
+    const auto *memo = child<QPlainTextEdit>(form, "Memo1");
+    QCOMPARE(memo->geometry(), scale.rect(3, 3, 446, 190));
+    QCOMPARE(memo->font().pixelSize(), scale.windowFont().pixelSize());
+}
+
+void TestTForm2::accessibleTexts()
+{
+    const TForm2 form(96);
+    auto *memoWidget = child<QPlainTextEdit>(form, "Memo1");
+    QAccessibleInterface *memo = QAccessible::queryAccessibleInterface(memoWidget);
+    QVERIFY(memo);
+    QCOMPARE(memo->role(), QAccessible::EditableText);
+    QVERIFY(memo->state().readOnly);
+    QCOMPARE(memo->text(QAccessible::Value), memoWidget->toPlainText());
+
+    for (const char *name : {"Panel1", "Panel2"}) {
+        auto *panelWidget = child<QLabel>(form, name);
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(panelWidget);
+        QVERIFY(panel);
+        QCOMPARE(panel->role(), QAccessible::StaticText);
+        QCOMPARE(panel->text(QAccessible::Name), panelWidget->text());
+    }
+}
+
+void TestTForm2::closes_data()
+{
+    QTest::addColumn<CloseBy>("closeBy");
+    QTest::newRow("OK clicked") << CloseBy::OkButton;
+    QTest::newRow("Return presses the default OK") << CloseBy::ReturnKey;
+    QTest::newRow("Escape on the OK button") << CloseBy::EscapeOnButton;
+    QTest::newRow("Escape in the memo") << CloseBy::EscapeInMemo;
+    // What the title-bar button and Alt+F4 deliver: the platform's close request.
+    QTest::newRow("window close request") << CloseBy::WindowCloseRequest;
+    QTest::newRow("QWidget::close") << CloseBy::WidgetClose;
+}
+
+void TestTForm2::closes()
+{
+    QFETCH(CloseBy, closeBy);
+    QWidget mainWindow;
+    QPointer<TForm2> form = new TForm2(96, &mainWindow);
+    auto *ok = child<QPushButton>(*form, "Button1");
+    auto *memo = child<QPlainTextEdit>(*form, "Memo1");
+
+    const ModalRun run = showAboutWhile(*form, [&] {
+        switch (closeBy) {
+        case CloseBy::OkButton:
+            QTest::mouseClick(ok, Qt::LeftButton);
+            break;
+        case CloseBy::ReturnKey:
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Return);
+            // The default button may animate its click.
+            QTRY_VERIFY(!form->isVisible());
+            break;
+        case CloseBy::EscapeOnButton:
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Escape);
+            break;
+        case CloseBy::EscapeInMemo:
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_Escape);
+            break;
+        case CloseBy::WindowCloseRequest:
+            form->windowHandle()->close();
+            break;
+        case CloseBy::WidgetClose:
+            form->close();
+            break;
+        }
+    });
+
+    QVERIFY(run.visible);
+    QCOMPARE(run.activeModal, form.data());
+    QVERIFY(run.closedByAction);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(form);
+    QVERIFY(form->isHidden());
+    QCOMPARE(child<QPlainTextEdit>(*form, "Memo1")->toPlainText().count(u'\n'), 20);
+}
+
+void TestTForm2::mainWindowTakesNoInputWhileShown()
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(40, 40, 200, 100);
+    auto *probe = new QPushButton(QStringLiteral("probe"), &mainWindow);
+    probe->setGeometry(0, 0, 200, 100);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    auto *form = new TForm2(96, &mainWindow);
+    int clicks = 0;
+    connect(probe, &QPushButton::clicked, this, [&] { ++clicks; });
+    // Through the window system, as a real click arrives, so modal blocking applies.
+    const auto clickProbe = [&] {
+        QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {}, QPoint(100, 50));
+    };
+
+    showAboutWhile(*form, clickProbe);
+    QCOMPARE(clicks, 0);
+
+    clickProbe();
+    QCOMPARE(clicks, 1); // the probe itself works once the About window is closed
+}
+
+void TestTForm2::firstShowingCentredOnScreen()
+{
+    // A main window far off the screen's centre: centring on it would give another place.
+    QWidget mainWindow;
+    mainWindow.setGeometry(10, 10, 120, 80);
+    mainWindow.show();
+    auto *form = new TForm2(96, &mainWindow);
+    QPoint shownAt;
+    QSize frame;
+    showAboutWhile(*form, [&] {
+        shownAt = form->pos();
+        frame = form->frameGeometry().size();
+    });
+    QCOMPARE(shownAt, firstPlacement(frame, mainWindow.screen()->availableGeometry()));
+}
+
+void TestTForm2::laterShowingsKeepThePlace()
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(10, 10, 120, 80);
+    mainWindow.show();
+    auto *form = new TForm2(96, &mainWindow);
+    const QPoint movedTo(37, 23);
+    showAboutWhile(*form, [&] {
+        // As the window manager moves it when the user drags the title bar.
+        form->windowHandle()->setFramePosition(movedTo);
+        QTRY_COMPARE(form->pos(), movedTo);
+        form->Button1Click();
+    });
+    // Qt centres a dialog over its parent unless told otherwise; moving the parent shows which.
+    mainWindow.move(300, 200);
+
+    for (int showing = 2; showing <= 3; ++showing) {
+        QPoint shownAt;
+        showAboutWhile(*form, [&] { shownAt = form->pos(); });
+        QCOMPARE(shownAt, movedTo);
+    }
+}
+
+void TestTForm2::firstPlacementStaysOnScreen_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QSize frame(400, 300);
+    QTest::newRow("larger screen: centred") << frame << QRect(0, 0, 1000, 800) << QPoint(300, 250);
+    QTest::newRow("screen off the origin: centred on it")
+        << frame << QRect(1920, 40, 1000, 800) << QPoint(2220, 290);
+    QTest::newRow("same size: its corner") << frame << QRect(5, 7, 400, 300) << QPoint(5, 7);
+    QTest::newRow("narrower screen: left edge, centred vertically")
+        << frame << QRect(0, 0, 300, 800) << QPoint(0, 250);
+    QTest::newRow("smaller screen: top-left corner")
+        << frame << QRect(100, 50, 320, 240) << QPoint(100, 50);
+}
+
+void TestTForm2::firstPlacementStaysOnScreen()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(firstPlacement(frame, screen), expected);
+}
+
+QTEST_MAIN(TestTForm2)
+#include "tst_tform2.moc"

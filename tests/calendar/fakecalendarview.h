@@ -1,0 +1,71 @@
+#pragma once
+
+#include "calendar/calendarview.h"
+#include "calendar/localetexts.h"
+#include "calendar/navigation.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+// Records what the routines write and behaves as the window's controls do: the spinner clamps
+// and runs its change handler nested when its number changes.
+class FakeCalendarView : public CalendarView
+{
+public:
+    explicit FakeCalendarView(
+        CalendarDate held, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : date(held)
+        , texts(localeTextsOf(locale))
+    {
+    }
+
+    CalendarDate calendarDate() const override { return date; }
+    void setCalendarDate(const CalendarDate &newDate) override { date = newDate; }
+    int selectedTab() const override { return tab; }
+    void setSelectedTab(int index) override { tab = index; }
+    int spinnerValue() const override { return spinner; }
+    void setSpinnerValue(int value) override
+    {
+        value = std::clamp(value, 1800, 3000);
+        if (value == spinner)
+            return;
+        spinner = value;
+        ++spinnerChanges;
+        SelectYearFromSpinner(*this, state);
+    }
+    void setStatusPanelText(StatusPanel panel, const QString &text) override
+    {
+        (panel == MonthPanel ? monthPanel : timePanel) = text;
+    }
+    void setDayNumberCaption(const QString &text) override { dayNumber = text; }
+    void setDayNameCaption(const QString &text) override { dayName = text; }
+    bool isPageModeChecked() const override { return pageMode; }
+    void setPageModeShown(bool shown) override { pageMode = shown; }
+    void setApplicationTitle(const QString &title) override { applicationTitle = title; }
+    QDateTime currentDateTime() const override { return now; }
+    const LocaleTexts &localeTexts() const override { return texts; }
+
+    // What the user does: choose a tab, step the spinner.
+    void chooseTab(int index)
+    {
+        tab = index;
+        SelectMonthFromTab(*this);
+        ShowMonth(*this, state);
+    }
+    void stepSpinnerTo(int value) { setSpinnerValue(value); }
+
+    CalendarDate date;
+    LocaleTexts texts;
+    NavigationState state;
+    QDateTime now = QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9));
+    int tab = 0;
+    int spinner = 1800;
+    int spinnerChanges = 0;
+    QString monthPanel = QStringLiteral("Month");
+    QString timePanel = QStringLiteral("Time");
+    QString dayNumber;
+    QString dayName;
+    QString applicationTitle = QStringLiteral("Dayglass");
+    bool pageMode = false;
+};

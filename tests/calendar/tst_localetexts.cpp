@@ -1,0 +1,57 @@
+#include "calendar/localetexts.h"
+
+#include <QTest>
+#include <QTime>
+
+// The clock text as each locale's time settings build it; never with a zone.
+class TestLocaleTexts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clockText_data();
+    void clockText();
+    void shortDate_data();
+    void shortDate();
+};
+
+void TestLocaleTexts::clockText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("afternoon");
+    QTest::addColumn<QString>("morning");
+    QTest::newRow("en_US: 12-hour, no leading zero") << "en_US" << "1:05:09 PM" << "1:05:09 AM";
+    QTest::newRow("en_GB: 24-hour, leading zero") << "en_GB" << "13:05:09" << "01:05:09";
+    QTest::newRow("de_DE: 24-hour, leading zero") << "de_DE" << "13:05:09" << "01:05:09";
+    QTest::newRow("ja_JP: 24-hour, no leading zero") << "ja_JP" << "13:05:09" << "1:05:09";
+    QTest::newRow("ko_KR: designator after the time") << "ko_KR" << "1:05:09 오후" << "1:05:09 오전";
+    QTest::newRow("en_DK: dot separator") << "en_DK" << "13.05.09" << "01.05.09";
+}
+
+void TestLocaleTexts::clockText()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, afternoon);
+    QFETCH(QString, morning);
+    const LocaleTexts texts = localeTextsOf(QLocale(locale));
+    QCOMPARE(longTimeText(QTime(13, 5, 9), texts), afternoon);
+    QCOMPARE(longTimeText(QTime(1, 5, 9), texts), morning);
+}
+
+void TestLocaleTexts::shortDate_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en_US") << "en_US" << "2/28/24";
+    QTest::newRow("de_DE") << "de_DE" << "28.02.24";
+}
+
+void TestLocaleTexts::shortDate()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QCOMPARE(shortDateText(QDate(2024, 2, 28), localeTextsOf(QLocale(locale))), text);
+}
+
+QTEST_APPLESS_MAIN(TestLocaleTexts)
+#include "tst_localetexts.moc"

@@ -1,0 +1,186 @@
+#include "fakecalendarview.h"
+
+#include "calendar/nametables.h"
+
+#include <QTest>
+
+// The date routines driven through a fake window: tabs, spinner, texts and the first activation.
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void monthChoicesCorrectTheDay_data();
+    void monthChoicesCorrectTheDay();
+    void yearStepsCorrectTheDay_data();
+    void yearStepsCorrectTheDay();
+    void februaryKnownByItsShownName();
+    void spinnerClampsAndRaisesNoChangeAtItsEnds();
+    void nestedSpinnerChangeIsHarmless();
+    void firstActivationRunsOnce();
+    void nameTables_data();
+    void nameTables();
+    void pageModeSwitchesBackAndForth();
+};
+
+using Steps = QList<int>;
+
+void TestNavigation::monthChoicesCorrectTheDay_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<Steps>("tabs");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("31 Jan -> Feb gives 28") << QDate(2023, 1, 31) << Steps{1} << QDate(2023, 2, 28);
+    QTest::newRow("31 Jan 2024 -> Feb gives 28 in a leap year") << QDate(2024, 1, 31) << Steps{1} << QDate(2024, 2, 28);
+    QTest::newRow("31 Jan -> Feb -> Mar gives 28 Mar") << QDate(2024, 1, 31) << Steps{1, 2} << QDate(2024, 3, 28);
+    QTest::newRow("29 Jan 2024 -> Feb keeps 29") << QDate(2024, 1, 29) << Steps{1} << QDate(2024, 2, 29);
+    QTest::newRow("30 Jan 2024 -> Feb gives 28") << QDate(2024, 1, 30) << Steps{1} << QDate(2024, 2, 28);
+    QTest::newRow("31 Mar -> Apr gives 30") << QDate(2024, 3, 31) << Steps{3} << QDate(2024, 4, 30);
+    QTest::newRow("30 Apr -> May keeps 30") << QDate(2024, 4, 30) << Steps{4} << QDate(2024, 5, 30);
+    QTest::newRow("same tab changes nothing") << QDate(2024, 6, 15) << Steps{5} << QDate(2024, 6, 15);
+}
+
+void TestNavigation::monthChoicesCorrectTheDay()
+{
+    QFETCH(QDate, start);
+    QFETCH(Steps, tabs);
+    QFETCH(QDate, expected);
+
+    FakeCalendarView view(CalendarDate::fromDate(start));
+    FirstActivation(view, view.state);
+    for (int tab : tabs)
+        view.chooseTab(tab);
+
+    QCOMPARE(view.date.toDate(), expected);
+    QCOMPARE(view.tab, expected.month() - 1);
+    QCOMPARE(view.monthPanel, monthNameText(expected.month()));
+    QCOMPARE(view.dayNumber, QString::number(expected.day()));
+    QCOMPARE(view.dayName, weekdayNameText(expected.dayOfWeek() % 7 + 1));
+    QCOMPARE(view.spinner, expected.year());
+}
+
+void TestNavigation::yearStepsCorrectTheDay_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<Steps>("years");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("29 Feb 2024 -> 2025 gives 28") << QDate(2024, 2, 29) << Steps{2025} << QDate(2025, 2, 28);
+    QTest::newRow("29 Feb 2024 -> 2025 -> 2024 keeps 28") << QDate(2024, 2, 29) << Steps{2025, 2024} << QDate(2024, 2, 28);
+    QTest::newRow("29 Feb 2024 -> 2028 keeps 29") << QDate(2024, 2, 29) << Steps{2028} << QDate(2028, 2, 29);
+    QTest::newRow("31 Dec 2024 -> 1800") << QDate(2024, 12, 31) << Steps{1800} << QDate(1800, 12, 31);
+}
+
+void TestNavigation::yearStepsCorrectTheDay()
+{
+    QFETCH(QDate, start);
+    QFETCH(Steps, years);
+    QFETCH(QDate, expected);
+
+    FakeCalendarView view(CalendarDate::fromDate(start));
+    FirstActivation(view, view.state);
+    for (int year : years)
+        view.stepSpinnerTo(year);
+
+    QCOMPARE(view.date.toDate(), expected);
+    QCOMPARE(view.spinner, expected.year());
+    QCOMPARE(view.dayNumber, QString::number(expected.day()));
+    QCOMPARE(view.monthPanel, monthNameText(expected.month()));
+}
+
+void TestNavigation::februaryKnownByItsShownName()
+{
+    // Before the first activation no month name is shown, so 29 February is not recognised as
+    // February and the day recovery takes one day off instead: still 28.
+    FakeCalendarView view(CalendarDate(2024, 2, 29));
+    view.stepSpinnerTo(2025);
+    QCOMPARE(view.date.toDate(), QDate(2025, 2, 28));
+    QCOMPARE(view.state.MonthName, QStringLiteral("February"));
+}
+
+void TestNavigation::spinnerClampsAndRaisesNoChangeAtItsEnds()
+{
+    FakeCalendarView view(CalendarDate(3000, 6, 1));
+    FirstActivation(view, view.state);
+    const int changes = view.spinnerChanges;
+    view.stepSpinnerTo(3001);
+    QCOMPARE(view.spinner, 3000);
+    QCOMPARE(view.spinnerChanges, changes);
+
+    view.stepSpinnerTo(1800);
+    const int atBottom = view.spinnerChanges;
+    view.stepSpinnerTo(1799);
+    QCOMPARE(view.spinner, 1800);
+    QCOMPARE(view.spinnerChanges, atBottom);
+    QCOMPARE(view.date.toDate(), QDate(1800, 6, 1));
+}
+
+void TestNavigation::nestedSpinnerChangeIsHarmless()
+{
+    // The first activation shows 1 Jan 2024 while the spinner still holds its design value 1800:
+    // writing the year runs the spinner's change handler nested, which changes no date.
+    FakeCalendarView view(CalendarDate(2024, 1, 31));
+    FirstActivation(view, view.state);
+    QCOMPARE(view.spinnerChanges, 1);
+    QCOMPARE(view.date.toDate(), QDate(2024, 1, 31));
+    QCOMPARE(view.spinner, 2024);
+    QCOMPARE(view.monthPanel, QStringLiteral("January"));
+}
+
+void TestNavigation::firstActivationRunsOnce()
+{
+    FakeCalendarView view(CalendarDate(2024, 2, 28));
+    QCOMPARE(view.applicationTitle, QStringLiteral("Dayglass"));
+    FirstActivation(view, view.state);
+    QCOMPARE(view.applicationTitle, QStringLiteral("2/28/24"));
+    QCOMPARE(view.monthPanel, QStringLiteral("February"));
+    QCOMPARE(view.timePanel, QStringLiteral("1:05:09 PM"));
+    QCOMPARE(view.dayNumber, QStringLiteral("28"));
+    QCOMPARE(view.dayName, QStringLiteral("Wednesday"));
+
+    view.applicationTitle = view.monthPanel = view.dayNumber = QStringLiteral("untouched");
+    view.now = view.now.addDays(1);
+    FirstActivation(view, view.state);
+    QCOMPARE(view.applicationTitle, QStringLiteral("untouched"));
+    QCOMPARE(view.monthPanel, QStringLiteral("untouched"));
+    QCOMPARE(view.dayNumber, QStringLiteral("untouched"));
+}
+
+void TestNavigation::nameTables_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("weekday");
+    QTest::newRow("0 is Error in both") << 0 << "Error" << "Error";
+    QTest::newRow("1") << 1 << "January" << "Sunday";
+    QTest::newRow("2") << 2 << "February" << "Monday";
+    QTest::newRow("4") << 4 << "April" << "Wednesday";
+    QTest::newRow("7") << 7 << "July" << "Saturday";
+    QTest::newRow("8 is past the weekdays") << 8 << "August" << "Error";
+    QTest::newRow("12") << 12 << "December" << "Error";
+    QTest::newRow("13 is Error in both") << 13 << "Error" << "Error";
+    QTest::newRow("-1 is Error in both") << -1 << "Error" << "Error";
+}
+
+void TestNavigation::nameTables()
+{
+    QFETCH(int, number);
+    QFETCH(QString, month);
+    QFETCH(QString, weekday);
+    QCOMPARE(monthNameText(number), month);
+    QCOMPARE(weekdayNameText(number), weekday);
+}
+
+void TestNavigation::pageModeSwitchesBackAndForth()
+{
+    FakeCalendarView view(CalendarDate(2024, 2, 28));
+    bool pageMode = false;
+    SwitchPageMode(view, pageMode);
+    QVERIFY(pageMode);
+    QVERIFY(view.pageMode);
+    SwitchPageMode(view, pageMode);
+    QVERIFY(!pageMode);
+    QVERIFY(!view.pageMode);
+}
+
+QTEST_APPLESS_MAIN(TestNavigation)
+#include "tst_navigation.moc"

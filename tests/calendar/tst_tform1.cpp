@@ -1,0 +1,279 @@
+#include "tform1fixture.h"
+
+#include "calendar/monthgrid.h"
+#include "calendar/statusbar.h"
+#include "calendar/tabcontrol.h"
+#include "calendar/yearspinner.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+// The main window offscreen: its design, the texts it keeps in line, the menu and the clock.
+class TestTForm1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void designTexts();
+    void popupMenuItemsInOrder();
+    void firstShowingBringsTextsInLine();
+    void tabsMoveTheCalendar();
+    void spinnerMovesTheYear();
+    void pageModeSwapsGridAndDayPage();
+    void rightClickOpensMenu_data();
+    void rightClickOpensMenu();
+    void clockTickRepaintsOnlyItsPanel();
+    void textsAreReadableByAssistiveTechnologies();
+
+private:
+    static QLabel *panel(const TForm1Fixture &fixture, int index)
+    {
+        return fixture.form->StatusBar1->panel(index);
+    }
+};
+
+void TestTForm1::designTexts()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Dayglass"));
+    QCOMPARE(form.windowIconText(), QStringLiteral("Dayglass"));
+
+    QTabBar *tabs = form.TabControl1->tabBar();
+    const QStringList expected = {QStringLiteral("Jan"), QStringLiteral("Feb"),
+        QStringLiteral("Mar"), QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+        QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"), QStringLiteral("Oct"),
+        QStringLiteral("Nov"), QStringLiteral("Dec")};
+    QCOMPARE(tabs->count(), 12);
+    for (int i = 0; i < tabs->count(); ++i) {
+        QCOMPARE(tabs->tabText(i), expected[i]);
+        QCOMPARE(tabs->tabRect(i).width(), tabs->tabRect(0).width());
+    }
+    QCOMPARE(tabs->currentIndex(), 0);
+
+    QCOMPARE(form.SpinEdit1->minimum(), 1800);
+    QCOMPARE(form.SpinEdit1->maximum(), 3000);
+    QCOMPARE(form.SpinEdit1->value(), 1800);
+    QCOMPARE(form.SpinEdit1->toolTip(), QStringLiteral("Select Year"));
+    QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("Month"));
+    QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("Time"));
+    QVERIFY(form.Label1->text().isEmpty());
+    QVERIFY(!form.Calendar1->isEnabled());
+    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 1, 31));
+    QVERIFY(form.Panel2->isHidden());
+    QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
+    QVERIFY(form.Timer1->isActive());
+
+    // Every component can be found by its design name.
+    for (const char *name : {"TabControl1", "Panel1", "SpinEdit1", "Calendar1", "Panel2", "Label1",
+             "Label2", "StatusBar1", "Timer1", "PopupMenu1"})
+        QVERIFY2(form.findChild<QObject *>(QLatin1String(name)), name);
+}
+
+void TestTForm1::popupMenuItemsInOrder()
+{
+    TForm1Fixture fixture;
+    const QList<QAction *> items = fixture.form->PopupMenu1->actions();
+    const QStringList names = {QStringLiteral("PageMode1"), QStringLiteral("N1"),
+        QStringLiteral("SaveSettingsonExit1"), QStringLiteral("SaveSettingsNow1"),
+        QStringLiteral("N3"), QStringLiteral("About1"), QStringLiteral("N2"),
+        QStringLiteral("Exit1")};
+    const QStringList captions = {QStringLiteral("Page Mode"), QString(),
+        QStringLiteral("Save Settings on Exit"), QStringLiteral("Save Settings Now"), QString(),
+        QStringLiteral("About"), QString(), QStringLiteral("Exit")};
+    const QList<bool> checkItems = {true, false, true, false, false, false, false, false};
+    QCOMPARE(items.size(), names.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i]->objectName(), names[i]);
+        QCOMPARE(items[i]->isSeparator(), captions[i].isEmpty());
+        if (!items[i]->isSeparator())
+            QCOMPARE(items[i]->text(), captions[i]);
+        QCOMPARE(items[i]->isCheckable(), checkItems[i]);
+        QVERIFY(!items[i]->isChecked());
+        QVERIFY(items[i]->shortcut().isEmpty());
+    }
+}
+
+void TestTForm1::firstShowingBringsTextsInLine()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowIconText(), QStringLiteral("1/31/24"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Dayglass"));
+    QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("January"));
+    QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:09 PM"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("31"));
+    QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
+    QCOMPARE(form.SpinEdit1->value(), 2024);
+
+    // A later activation changes nothing.
+    *fixture.now = fixture.now->addDays(3);
+    form.activateWindow();
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(&form, &activation);
+    QCOMPARE(form.windowIconText(), QStringLiteral("1/31/24"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("31"));
+}
+
+void TestTForm1::tabsMoveTheCalendar()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTabBar *tabs = form.TabControl1->tabBar();
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 2, 28));
+    QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("February"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("28"));
+    QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 3, 28));
+    QCOMPARE(tabs->currentIndex(), 2);
+}
+
+void TestTForm1::spinnerMovesTheYear()
+{
+    TForm1Fixture fixture(QDateTime(QDate(2024, 2, 29), QTime(9, 0)));
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SpinEdit1->setFocus();
+    QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
+    QCOMPARE(form.SpinEdit1->value(), 2025);
+    QCOMPARE(form.Calendar1->date(), CalendarDate(2025, 2, 28));
+    QCOMPARE(form.Label1->text(), QStringLiteral("28"));
+    QTest::keyClick(form.SpinEdit1, Qt::Key_Down);
+    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 2, 28));
+    QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
+}
+
+void TestTForm1::pageModeSwapsGridAndDayPage()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    form.PageMode1->trigger();
+    QVERIFY(form.PageMode1->isChecked());
+    QVERIFY(form.Panel2->isVisible());
+    QCOMPARE(form.Label1->text(), QStringLiteral("31"));
+
+    // The tabs still work behind the page.
+    QTabBar *tabs = form.TabControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    QCOMPARE(form.Label1->text(), QStringLiteral("30"));
+    QCOMPARE(form.Label2->text(), QStringLiteral("Tuesday"));
+
+    form.PageMode1->trigger();
+    QVERIFY(!form.PageMode1->isChecked());
+    QVERIFY(form.Panel2->isHidden());
+}
+
+void TestTForm1::rightClickOpensMenu_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("disabled grid") << "Calendar1";
+    QTest::newRow("tab strip") << "TabControl1";
+    QTest::newRow("status bar") << "StatusBar1";
+    QTest::newRow("day page") << "Panel2";
+    QTest::newRow("spinner panel") << "Panel1";
+}
+
+void TestTForm1::rightClickOpensMenu()
+{
+    QFETCH(QString, target);
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (target == QLatin1String("Panel2"))
+        form.PageMode1->trigger();
+    auto *widget = form.findChild<QWidget *>(target);
+    QVERIFY(widget);
+
+    const QPoint point = widget->mapTo(&form, widget->rect().center());
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, point);
+    QTRY_VERIFY(form.PopupMenu1->isVisible());
+    QVERIFY(form.PopupMenu1->geometry().contains(form.mapToGlobal(point) + QPoint(1, 1))
+        || form.PopupMenu1->pos() == form.mapToGlobal(point));
+    form.PopupMenu1->hide();
+}
+
+void TestTForm1::clockTickRepaintsOnlyItsPanel()
+{
+    // Just before a second turns, so the phased timer fires at once.
+    TForm1Fixture fixture(QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9, 995)));
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(20);
+
+    struct PaintRecorder : QObject
+    {
+        QWidget *top = nullptr;
+        QList<QPair<QObject *, QRect>> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                auto *widget = static_cast<QWidget *>(watched);
+                const QRect rect = static_cast<QPaintEvent *>(event)->rect();
+                painted.append({watched, QRect(widget->mapTo(top, rect.topLeft()), rect.size())});
+            }
+            return false;
+        }
+    } recorder;
+    recorder.top = &form;
+    for (QWidget *widget : form.findChildren<QWidget *>())
+        widget->installEventFilter(&recorder);
+    form.installEventFilter(&recorder);
+
+    *fixture.now = QDateTime(QDate(2024, 1, 31), QTime(13, 5, 10, 3));
+    form.Timer1->start(0);
+    QTRY_COMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:10 PM"));
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    QTest::qWait(20);
+
+    QLabel *clock = panel(fixture, 1);
+    const QRect clockArea(clock->mapTo(&form, QPoint(0, 0)), clock->size());
+    for (const auto &[widget, rect] : std::as_const(recorder.painted)) {
+        QVERIFY2(clockArea.contains(rect), qPrintable(widget->objectName()));
+        QVERIFY(widget != form.Calendar1);
+        QVERIFY(widget != form.TabControl1->tabBar());
+    }
+    // Re-armed for the next wall-clock second.
+    QVERIFY(form.Timer1->isActive());
+    QVERIFY(form.Timer1->remainingTime() > 900);
+}
+
+void TestTForm1::textsAreReadableByAssistiveTechnologies()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto accessibleText = [](QObject *object) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(accessibleText(panel(fixture, 0)), QStringLiteral("January"));
+    QCOMPARE(accessibleText(panel(fixture, 1)), QStringLiteral("1:05:09 PM"));
+    QCOMPARE(accessibleText(form.Label1), QStringLiteral("31"));
+    QCOMPARE(accessibleText(form.Label2), QStringLiteral("Wednesday"));
+    QCOMPARE(accessibleText(form.SpinEdit1), QStringLiteral("Select Year"));
+    QCOMPARE(accessibleText(form.Calendar1), QStringLiteral("Wednesday, January 31, 2024"));
+    QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form.SpinEdit1);
+    QCOMPARE(spinner->text(QAccessible::Value), QStringLiteral("2024"));
+}
+
+QTEST_MAIN(TestTForm1)
+#include "tst_tform1.moc"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix and checks that a desktop would find the
+# program, its entry, its icons and its metadata there, under the one application id.
+# Usage: test_install.sh <build-dir>
+set -euo pipefail
+
+build=${1:?usage: test_install.sh <build-dir>}
+id=org.dayglass.Dayglass
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+[[ -x $prefix/bin/dayglass ]] || fail "bin/dayglass is missing or not executable"
+
+desktop=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
+for file in "$desktop" "$metainfo" "$svg"; do
+    [[ -f $file ]] || fail "${file#"$prefix"/} is missing"
+done
+
+if [[ -f $svg ]] && ! file --brief "$svg" | grep -q 'SVG'; then
+    fail "the scalable icon is not an SVG: $(file --brief "$svg")"
+fi
+
+# Each PNG must be as large as the folder it sits in says, or the theme lookup picks a blurred
+# or clipped image.
+for size in 16 22 24 32 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+    if [[ ! -f $png ]]; then
+        fail "the ${size}x${size} icon is missing"
+        continue
+    fi
+    kind=$(file --brief "$png")
+    [[ $kind == *"PNG image data, $size x $size,"* ]] || fail "${size}x${size} icon is: $kind"
+done
+
+# The three names must agree: the entry starts the installed binary and shows the installed
+# icon, and the metadata launches the entry.
+if [[ -f $desktop ]]; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+    grep -qx 'Exec=dayglass' "$desktop" || fail "the desktop entry does not run dayglass"
+    grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
+fi
+if [[ -f $metainfo ]]; then
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metadata"
+    grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "the metadata does not launch $id.desktop"
+fi
+
+[[ $failures -eq 0 ]] || exit 1
+echo "installed layout is complete"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree into a temporary directory and checks its
+# control fields and contents; runs lintian too where it is installed.
+# Usage: test_package.sh <build-dir>
+set -euo pipefail
+
+build=${1:?usage: test_package.sh <build-dir>}
+id=org.dayglass.Dayglass
+skip=77
+
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit $skip
+    fi
+done
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# -B keeps CPack's staging tree out of the build directory, so this may run beside other tests.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
+    cat "$out/cpack.log" >&2
+    echo "FAIL: cpack could not build the package" >&2
+    exit 1
+fi
+debs=("$out"/*.deb)
+[[ -f ${debs[0]} && ${#debs[@]} -eq 1 ]] || {
+    echo "FAIL: expected one .deb in $out, found: ${debs[*]}" >&2
+    exit 1
+}
+deb=${debs[0]}
+
+field() { dpkg-deb --field "$deb" "$1"; }
+
+[[ $(field Package) == dayglass ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == 1.41 ]] || fail "Version is '$(field Version)'"
+[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] ||
+    fail "Architecture is '$(field Architecture)'"
+[[ -n $(field Maintainer) ]] || fail "Maintainer is empty"
+[[ -n $(field Description) ]] || fail "Description is empty"
+depends=$(field Depends)
+[[ $depends == *libqt6widgets6* ]] || fail "Depends lacks libqt6widgets6: '$depends'"
+[[ $depends == *libc6* ]] || fail "Depends lacks libc6: '$depends'"
+
+contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
+for path in ./usr/bin/dayglass \
+    ./usr/share/applications/$id.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/$id.svg \
+    ./usr/share/icons/hicolor/48x48/apps/$id.png \
+    ./usr/share/metainfo/$id.metainfo.xml; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+
+if command -v lintian >/dev/null; then
+    # Warnings are advice for a package built outside Debian's tools; errors are faults.
+    report=$(lintian --no-cfg --fail-on none "$deb" 2>&1 || true)
+    echo "$report"
+    if grep -q '^E: ' <<<"$report"; then
+        fail "lintian reports errors"
+    fi
+else
+    echo "lintian is not installed; its checks are skipped"
+fi
+
+[[ $failures -eq 0 ]] || exit 1
+echo "package $(basename "$deb") is complete"

@@ -1,0 +1,52 @@
+#include "settings/settingsfilepath.h"
+
+#include <QTest>
+
+class tst_SettingsFilePath : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void path_data();
+    void path();
+};
+
+void tst_SettingsFilePath::initTestCase()
+{
+    qputenv("HOME", "/home/tester");
+}
+
+void tst_SettingsFilePath::path_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("expected");
+
+    const QString inHome = QStringLiteral("/home/tester/.config/dayglass/Dgls141.ini");
+    QTest::newRow("absolute XDG_CONFIG_HOME") << true << "/srv/conf"
+                                              << "/srv/conf/dayglass/Dgls141.ini";
+    QTest::newRow("absolute with a trailing slash") << true << "/srv/conf/"
+                                                    << "/srv/conf/dayglass/Dgls141.ini";
+    QTest::newRow("unset") << false << "" << inHome;
+    QTest::newRow("empty") << true << "" << inHome;
+    QTest::newRow("relative") << true << "conf" << inHome;
+    QTest::newRow("dot-relative") << true << "./conf" << inHome;
+    QTest::newRow("Qt resource path is not absolute") << true << ":/conf" << inHome;
+}
+
+void tst_SettingsFilePath::path()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, configHome);
+    QFETCH(QString, expected);
+
+    if (set)
+        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(settingsFilePath(), expected);
+}
+
+QTEST_APPLESS_MAIN(tst_SettingsFilePath)
+#include "tst_settingsfilepath.moc"
