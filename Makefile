@@ -50,3 +50,10 @@ tidy: build
 
 clean:
 	rm -rf build build-* 
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	@tools/install-deps.sh package
+	cd $(BUILD_DIR) && cpack -G DEB

@@ -32,7 +32,7 @@ Upstream-Name: Dayglass
 Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
 
 Files: *
-Copyright: Dayglass developers
+Copyright: 1996 Dayglass developers
 License: proprietary
  All rights reserved. No licence is granted to copy, change or pass on this
  program or its parts.

@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -23,7 +25,31 @@ protected:
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
+    // The style's padding leaves no room for the text in a narrow fixed-width tab, so the shape
+    // is the style's and the text is centred over it; the current tab goes last, on top.
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        for (int index = 0; index < count(); ++index) {
+            if (index != currentIndex())
+                paintTab(painter, index);
+        }
+        if (currentIndex() >= 0)
+            paintTab(painter, currentIndex());
+    }
+
 private:
+    void paintTab(QStylePainter &painter, int index) const
+    {
+        QStyleOptionTab option;
+        initStyleOption(&option, index);
+        const QString text = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+        painter.drawItemText(option.rect, Qt::AlignCenter, option.palette, isTabEnabled(index),
+            text, QPalette::WindowText);
+    }
+
     int m_tabWidth;
 };
 } // namespace
