@@ -1,16 +1,25 @@
 #include "about/tform2.h"
+#include "app/platformchoice.h"
+#include "app/stopsignals.h"
 #include "calendar/tform1.h"
 #include "settings/settingsfilepath.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSessionManager>
 
 int main(int argc, char *argv[])
 {
+    const QByteArray platform
+        = platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass")));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
+        QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
 
     DesktopContext context;
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
@@ -19,6 +28,12 @@ int main(int argc, char *argv[])
     TForm1 form1(context);
     TForm2 form2(context.logicalDpi, &form1);
     form1.setAboutWindow(&form2);
+
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, &form1, &TForm1::FormEndSession);
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
+        [&form1](QSessionManager &) { form1.FormEndSession(); });
+
     form1.show();
     return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "settings/settingsroutines.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -17,6 +18,9 @@
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <cstdio>
 
 namespace {
 const QString productName = QStringLiteral("Dayglass");
@@ -220,12 +224,44 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
     PopupMenu1->popup(event->globalPos());
 }
 
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitOuterSize();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitOuterSize();
+}
+
+void TForm1::fitOuterSize()
+{
+    if (!m_outerSizeToFit || !windowHandle() || windowState() != Qt::WindowNoState)
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    const QSize inner = m_outerSizeToFit->shrunkBy(frame);
+    m_outerSizeToFit.reset();
+    resize(inner);
+}
+
 // Handlers.
 
 void TForm1::FormCreate()
 {
     LoadSettings(m_settings, settingsFilePath());
     ApplySettings(*this, m_settings);
+}
+
+void TForm1::FormEndSession()
+{
+    const QString refused = SaveSettingsAtSessionEnd(*this, m_settings);
+    if (!refused.isEmpty())
+        std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
+    QCoreApplication::quit();
 }
 
 void TForm1::FormActivate()
@@ -368,6 +404,8 @@ QRect TForm1::outerBounds() const
 
 void TForm1::setOuterBounds(const QRect &bounds)
 {
+    // Qt places a window's frame at the given position, but sizes its inside.
+    m_outerSizeToFit = bounds.size();
     move(bounds.topLeft());
     resize(bounds.size());
 }

@@ -18,6 +18,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class MonthGrid;
 class QAction;
 class QFrame;
@@ -39,6 +41,10 @@ public:
 
     // The About window, created after this one; shown by the "About" command.
     void setAboutWindow(TForm2 *form) { m_aboutWindow = form; }
+
+    // The desktop session ends or the program was told to stop: saves when the option is on,
+    // reports a refused write on standard error, and ends the program.
+    void FormEndSession();
 
     TabControl *TabControl1 = nullptr;
     QWidget *Panel1 = nullptr;
@@ -64,6 +70,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createTabControl();
@@ -72,6 +80,7 @@ private:
     void createPopupMenu();
     void connectHandlers();
     void armTimer1();
+    void fitOuterSize();
 
     // Handlers.
     void FormCreate();
@@ -118,4 +127,7 @@ private:
     Settings m_settings;
     TForm2 *m_aboutWindow = nullptr;
     bool m_shownOnce = false;
+    // The stored outer size, until the window manager's frame is known and the inner size can
+    // be set so that the frame fits it.
+    std::optional<QSize> m_outerSizeToFit;
 };

@@ -116,8 +116,11 @@ std::optional<Entry> entryOn(const QByteArray &bytes, const Line &line)
     const qsizetype equals = text.indexOf('=');
     if (equals < 0)
         return std::nullopt;
-    Entry entry{
-        line, trimmed(text.first(equals)), line.begin + equals + 1, line.begin + equals + 1, {}};
+    Entry entry;
+    entry.line = line;
+    entry.key = trimmed(text.first(equals));
+    entry.afterEquals = line.begin + equals + 1;
+    entry.valueBegin = entry.afterEquals;
     while (entry.valueBegin < line.end && isBlank(bytes[entry.valueBegin]))
         ++entry.valueBegin;
     entry.value
@@ -227,7 +230,7 @@ std::optional<QByteArray> contentsOf(const QString &path)
 QString writeTarget(const QString &path)
 {
     QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
+    QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty())
         return canonical;
     // A dangling link: write the file it names, as writing through the link would. The depth

@@ -89,3 +89,15 @@ void ToggleSaveOnExit(SettingsWindow &window, Settings &settings)
     settings.SaveOnExit = !window.isSaveOnExitChecked();
     window.setSaveOnExitChecked(settings.SaveOnExit);
 }
+
+QString SaveSettingsAtSessionEnd(SettingsWindow &window, Settings &settings)
+{
+    if (!settings.SaveOnExit)
+        return QString();
+    try {
+        SaveSettings(window, settings);
+    } catch (const EIniFileException &refused) {
+        return refused.message();
+    }
+    return QString();
+}

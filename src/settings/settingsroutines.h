@@ -20,5 +20,8 @@ void LoadSettings(Settings &settings, const QString &path);
 void ApplySettings(SettingsWindow &window, const Settings &settings);
 // Writes the settings, stopping at a refused write with EIniFileException.
 void SaveSettings(SettingsWindow &window, Settings &settings);
+// The session ends or the program was told to stop: saves when the option is on. No dialog can
+// hold the ending, so a refused write is returned as its message instead; empty when none.
+QString SaveSettingsAtSessionEnd(SettingsWindow &window, Settings &settings);
 // The "Save Settings on Exit" command: flips the option and its check mark, writes nothing.
 void ToggleSaveOnExit(SettingsWindow &window, Settings &settings);

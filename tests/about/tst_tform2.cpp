@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimerEvent>
 #include <QWindow>
 #include <functional>
 
@@ -33,22 +34,41 @@ struct ModalRun
     bool closedByAction = false;
 };
 
+// Calls an action once from the event loop that runs next, here the modal one. A timer event,
+// so no slot object is involved that static analysis would take for a leak.
+class InNextEventLoop : public QObject
+{
+public:
+    explicit InNextEventLoop(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        startTimer(0);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        killTimer(event->timerId());
+        m_action();
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 // Runs ShowAbout and calls `whileShown` from inside its modal loop. Should the action leave the
 // window open, it is closed afterwards so the test reports instead of hanging.
 ModalRun showAboutWhile(TForm2 &form, const std::function<void()> &whileShown)
 {
     ModalRun run;
-    QMetaObject::invokeMethod(
-        &form,
-        [&] {
-            run.visible = form.isVisible();
-            run.activeModal = QApplication::activeModalWidget();
-            whileShown();
-            run.closedByAction = !form.isVisible();
-            if (form.isVisible())
-                form.done(QDialog::Rejected);
-        },
-        Qt::QueuedConnection);
+    const InNextEventLoop inside([&] {
+        run.visible = form.isVisible();
+        run.activeModal = QApplication::activeModalWidget();
+        whileShown();
+        run.closedByAction = !form.isVisible();
+        if (form.isVisible())
+            form.done(QDialog::Rejected);
+    });
     ShowAbout(form);
     return run;
 }
