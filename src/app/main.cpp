@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
     DesktopContext context;
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
     context.settingsPath = settingsFilePath();
+    context.traceClock = qEnvironmentVariableIsSet("DAYGLASS_TRACE_CLOCK");
 
     TForm1 form1(context);
     TForm2 form2(context.logicalDpi, &form1);

@@ -356,7 +356,15 @@ void TForm1::setSpinnerValue(int value)
 
 void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
 {
-    StatusBar1->panel(panel)->setText(text);
+    QLabel *label = StatusBar1->panel(panel);
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    if (panel == TimePanel && m_context.traceClock) {
+        // For the clock-phase benchmark: when, by the real wall clock, the text changed.
+        std::fprintf(stderr, "clock %lld %s\n", QDateTime::currentMSecsSinceEpoch(),
+            qPrintable(text));
+    }
 }
 
 void TForm1::setDayNumberCaption(const QString &text)
