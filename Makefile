@@ -48,6 +48,11 @@ format-check:
 tidy: build
 	clang-tidy -p $(BUILD_DIR) --quiet $(filter %.cpp,$(SOURCES))
 
+# A short libFuzzer run over the settings file reader and writer.
+fuzz:
+	@tools/install-deps.sh fuzz
+	tools/fuzz.sh
+
 clean:
 	rm -rf build build-* 
 

@@ -2,23 +2,34 @@
 
 #include "calendar/tform1.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
 
-// A main window on a fixed clock and locale, with its settings file in a fresh folder.
+inline const QDateTime fixtureStart(QDate(2024, 1, 31), QTime(13, 5, 9));
+
+// A main window on a fixed clock and locale, with its settings file (when given) in a fresh
+// folder.
 struct TForm1Fixture
 {
-    explicit TForm1Fixture(QDateTime start = QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9)))
+    explicit TForm1Fixture(QDateTime start = fixtureStart, const QByteArray &settingsFile = {})
         : now(std::make_shared<QDateTime>(start))
     {
+        if (!settingsFile.isNull()) {
+            QFile file(settingsPath());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(settingsFile);
+        }
         DesktopContext context;
         context.clock = [clock = now] { return *clock; };
         context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
         context.logicalDpi = 96;
-        context.settingsPath = folder.filePath(QStringLiteral("Dgls141.ini"));
+        context.settingsPath = settingsPath();
         form = std::make_unique<TForm1>(context);
     }
+
+    QString settingsPath() const { return folder.filePath(QStringLiteral("Dgls141.ini")); }
 
     template <typename T>
     T *child(const QString &name) const

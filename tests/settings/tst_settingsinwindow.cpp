@@ -1,0 +1,160 @@
+#include "../calendar/tform1fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+// The settings through the real main window: the start without a file, the save on close and
+// its failure, which keeps the window open.
+class TestSettingsInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void noFileOpensWithTheDefaults();
+    void storedPageModeAndOptionAreApplied();
+    void closingSavesWhenTheOptionIsOn_data();
+    void closingSavesWhenTheOptionIsOn();
+    void refusedSaveOnCloseKeepsTheWindowOpen();
+    void saveNowReportsARefusedWrite();
+};
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the next error box and hands back what it said.
+struct FailureBoxWatcher
+{
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+
+    void answerNext()
+    {
+        QTimer::singleShot(0, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return answerNext();
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            box->accept();
+        });
+    }
+};
+} // namespace
+
+void TestSettingsInWindow::noFileOpensWithTheDefaults()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.frameGeometry(), QRect(1, 1, 457, 340));
+    QVERIFY(!form.isMaximized());
+    QVERIFY(!form.PageMode1->isChecked());
+    QVERIFY(!form.SaveSettingsonExit1->isChecked());
+    QVERIFY(form.Panel2->isHidden());
+    QVERIFY(form.close());
+    QVERIFY(!QFile::exists(fixture.settingsPath()));
+}
+
+void TestSettingsInWindow::storedPageModeAndOptionAreApplied()
+{
+    TForm1Fixture fixture(fixtureStart,
+        "[Properties]\r\nPageMode=1\r\nSaveOnExit=1\r\nLeft=40\r\nTop=50\r\n");
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.frameGeometry(), QRect(40, 50, 457, 340));
+    QVERIFY(form.PageMode1->isChecked());
+    QVERIFY(form.Panel2->isVisible());
+    QCOMPARE(form.Label1->text(), QStringLiteral("31"));
+    QVERIFY(form.SaveSettingsonExit1->isChecked());
+}
+
+void TestSettingsInWindow::closingSavesWhenTheOptionIsOn_data()
+{
+    QTest::addColumn<bool>("byExitCommand");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Exit command") << true;
+}
+
+void TestSettingsInWindow::closingSavesWhenTheOptionIsOn()
+{
+    QFETCH(bool, byExitCommand);
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SaveSettingsonExit1->trigger();
+    QVERIFY(form.SaveSettingsonExit1->isChecked());
+    if (byExitCommand)
+        form.Exit1->trigger();
+    else
+        form.close();
+    QVERIFY(!form.isVisible());
+    const QByteArray saved = readFile(fixture.settingsPath());
+    QVERIFY(saved.contains("SaveOnExit=1"));
+    QVERIFY(saved.contains("Width=457"));
+}
+
+void TestSettingsInWindow::refusedSaveOnCloseKeepsTheWindowOpen()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    const QString path = fixture.settingsPath();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SaveSettingsonExit1->trigger();
+    writeFile(path, "[Properties]\r\nSaveOnExit=1\r\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    FailureBoxWatcher watcher;
+    watcher.answerNext();
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    QCOMPARE(watcher.text, QStringLiteral("Unable to write to %1.").arg(path));
+    QCOMPARE(watcher.title, form.windowIconText());
+    QCOMPARE(watcher.icon, QMessageBox::Critical);
+    QCOMPARE(readFile(path), QByteArray("[Properties]\r\nSaveOnExit=1\r\n"));
+
+    form.SaveSettingsonExit1->trigger();
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+}
+
+void TestSettingsInWindow::saveNowReportsARefusedWrite()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    const QString path = fixture.settingsPath();
+    writeFile(path, "");
+    QFile::setPermissions(path, QFile::ReadOwner);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    FailureBoxWatcher watcher;
+    watcher.answerNext();
+    form.SaveSettingsNow1->trigger();
+    QCOMPARE(watcher.text, QStringLiteral("Unable to write to %1.").arg(path));
+    QVERIFY(form.isVisible());
+}
+
+QTEST_MAIN(TestSettingsInWindow)
+#include "tst_settingsinwindow.moc"
