@@ -1,0 +1,76 @@
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// The program told to stop by a signal, as at the end of a desktop session: it saves when the
+// option is on, leaves the file alone when it is off, and ends normally.
+class TestStopSignals : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalSavesOnlyWithTheOption_data();
+    void signalSavesOnlyWithTheOption();
+};
+
+void TestStopSignals::signalSavesOnlyWithTheOption_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("saveOnExit");
+    QTest::newRow("SIGTERM, option on") << SIGTERM << true;
+    QTest::newRow("SIGINT, option on") << SIGINT << true;
+    QTest::newRow("SIGHUP, option on") << SIGHUP << true;
+    QTest::newRow("SIGTERM, option off") << SIGTERM << false;
+}
+
+void TestStopSignals::signalSavesOnlyWithTheOption()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, saveOnExit);
+
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("dayglass")));
+    const QString path = config.filePath(QStringLiteral("dayglass/Dgls141.ini"));
+    const QByteArray stored = saveOnExit ? "[Properties]\nSaveOnExit=1\n" : "[Properties]\nLeft=7\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The clock trace says when the window is up and the signals are handled.
+    environment.insert(QStringLiteral("DAYGLASS_TRACE_CLOCK"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(DAYGLASS_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (program.waitForReadyRead(50), output += program.readAll(), output.contains("clock ")),
+        10000);
+
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    if (saveOnExit) {
+        QVERIFY(saved.contains("ProgramName=Dgls141.exe"));
+        QVERIFY(saved.contains("SaveOnExit=1"));
+    } else {
+        QCOMPARE(saved, stored);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStopSignals)
+#include "tst_stopsignals.moc"
