@@ -79,13 +79,23 @@ void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
 void FirstActivation(CalendarView &view, NavigationState &state)
 {
     if (!state.Activated) {
-        view.setApplicationTitle(shortDateText(view.currentDateTime().date(), view.localeTexts()));
+        state.TitleDate = view.currentDateTime().date();
+        view.setApplicationTitle(shortDateText(state.TitleDate, view.localeTexts()));
         ShowMonth(view, state);
         ShowDayName(view);
         ShowTime(view);
         ShowDayNumber(view);
     }
     state.Activated = true;
+}
+
+void ShowTodayInTitle(CalendarView &view, NavigationState &state)
+{
+    const QDate today = view.currentDateTime().date();
+    if (!state.Activated || today == state.TitleDate)
+        return;
+    state.TitleDate = today;
+    view.setApplicationTitle(shortDateText(today, view.localeTexts()));
 }
 
 void SwitchPageMode(CalendarView &view, bool &PageMode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class CalendarView;
@@ -11,6 +12,8 @@ struct NavigationState
     QString MonthName;
     // Whether the first activation has run.
     bool Activated = false;
+    // The date the application title shows.
+    QDate TitleDate;
 };
 
 // Rewrite the texts that depend on the calendar date or the time.
@@ -25,6 +28,10 @@ void SelectYearFromSpinner(CalendarView &view, NavigationState &state);
 
 // Brings every text in line with the calendar date, once.
 void FirstActivation(CalendarView &view, NavigationState &state);
+
+// After midnight the application title becomes the new date; the calendar keeps the held date,
+// which is the user's choice rather than "today".
+void ShowTodayInTitle(CalendarView &view, NavigationState &state);
 
 // Swaps the grid and the day page; PageMode follows the check mark.
 void SwitchPageMode(CalendarView &view, bool &PageMode);

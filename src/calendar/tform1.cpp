@@ -8,14 +8,17 @@
 #include "calendar/tabcontrol.h"
 #include "calendar/yearspinner.h"
 #include "settings/settingsroutines.h"
+#include "settings/visiblebounds.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -292,7 +295,10 @@ void TForm1::SpinEdit1Change()
 
 void TForm1::Timer1Timer()
 {
-    runHandler(this, [this] { ShowTime(*this); });
+    runHandler(this, [this] {
+        ShowTime(*this);
+        ShowTodayInTitle(*this, m_navigation);
+    });
     armTimer1();
 }
 
@@ -410,8 +416,15 @@ QRect TForm1::outerBounds() const
     return frameGeometry();
 }
 
-void TForm1::setOuterBounds(const QRect &bounds)
+void TForm1::setOuterBounds(const QRect &stored)
 {
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect bounds
+        = visibleBounds(stored, screens, primary ? primary->availableGeometry() : QRect());
+
     // Qt places a window's frame at the given position, but sizes its inside.
     m_outerSizeToFit = bounds.size();
     move(bounds.topLeft());

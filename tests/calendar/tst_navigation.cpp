@@ -21,6 +21,7 @@ private Q_SLOTS:
     void nameTables_data();
     void nameTables();
     void pageModeSwitchesBackAndForth();
+    void titleFollowsMidnight();
 };
 
 using Steps = QList<int>;
@@ -180,6 +181,29 @@ void TestNavigation::pageModeSwitchesBackAndForth()
     SwitchPageMode(view, pageMode);
     QVERIFY(!pageMode);
     QVERIFY(!view.pageMode);
+}
+
+void TestNavigation::titleFollowsMidnight()
+{
+    FakeCalendarView view(CalendarDate(2024, 2, 28));
+    view.now = QDateTime(QDate(2024, 2, 28), QTime(23, 59, 59));
+    ShowTodayInTitle(view, view.state);
+    QCOMPARE(view.applicationTitle, QStringLiteral("Dayglass"));
+
+    FirstActivation(view, view.state);
+    view.now = view.now.addSecs(1);
+    ShowTime(view);
+    ShowTodayInTitle(view, view.state);
+    QCOMPARE(view.applicationTitle, QStringLiteral("2/29/24"));
+    QCOMPARE(view.timePanel, QStringLiteral("12:00:00 AM"));
+    // The held date is the user's: it stays.
+    QCOMPARE(view.date, CalendarDate(2024, 2, 28));
+    QCOMPARE(view.dayNumber, QStringLiteral("28"));
+
+    // The clock set back across midnight brings the title back as well.
+    view.now = view.now.addSecs(-2);
+    ShowTodayInTitle(view, view.state);
+    QCOMPARE(view.applicationTitle, QStringLiteral("2/28/24"));
 }
 
 QTEST_APPLESS_MAIN(TestNavigation)

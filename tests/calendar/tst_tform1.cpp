@@ -28,6 +28,8 @@ private Q_SLOTS:
     void rightClickOpensMenu();
     void clockTickRepaintsOnlyItsPanel();
     void textsAreReadableByAssistiveTechnologies();
+    void clockFollowsJumps_data();
+    void clockFollowsJumps();
 
 private:
     static QLabel *panel(const TForm1Fixture &fixture, int index)
@@ -273,6 +275,35 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
     QCOMPARE(accessibleText(form.Calendar1), QStringLiteral("Wednesday, January 31, 2024"));
     QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form.SpinEdit1);
     QCOMPARE(spinner->text(QAccessible::Value), QStringLiteral("2024"));
+}
+
+void TestTForm1::clockFollowsJumps_data()
+{
+    QTest::addColumn<QTime>("after");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("nextTickIn");
+    QTest::newRow("resume three hours later") << QTime(16, 5, 9, 400) << "4:05:09 PM" << 602;
+    QTest::newRow("clock set back an hour") << QTime(12, 5, 10, 800) << "12:05:10 PM" << 202;
+    QTest::newRow("clock set forward a second") << QTime(13, 5, 11, 0) << "1:05:11 PM" << 1002;
+}
+
+void TestTForm1::clockFollowsJumps()
+{
+    QFETCH(QTime, after);
+    QFETCH(QString, shown);
+    QFETCH(int, nextTickIn);
+
+    TForm1Fixture fixture(QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9, 995)));
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    *fixture.now = QDateTime(QDate(2024, 1, 31), after);
+
+    // The tick that was due reads the time afresh and re-arms for the next wall-clock second:
+    // no burst of catch-up ticks, no stall.
+    QTRY_COMPARE(panel(fixture, 1)->text(), shown);
+    QVERIFY(form.Timer1->isActive());
+    QCOMPARE(form.Timer1->interval(), nextTickIn);
 }
 
 QTEST_MAIN(TestTForm1)

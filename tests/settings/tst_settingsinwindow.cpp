@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void closingSavesWhenTheOptionIsOn();
     void refusedSaveOnCloseKeepsTheWindowOpen();
     void saveNowReportsARefusedWrite();
+    void boundsOutsideEveryScreenComeBackOnScreen();
 };
 
 namespace {
@@ -154,6 +156,24 @@ void TestSettingsInWindow::saveNowReportsARefusedWrite()
     form.SaveSettingsNow1->trigger();
     QCOMPARE(watcher.text, QStringLiteral("Unable to write to %1.").arg(path));
     QVERIFY(form.isVisible());
+}
+
+void TestSettingsInWindow::boundsOutsideEveryScreenComeBackOnScreen()
+{
+    TForm1Fixture fixture(fixtureStart,
+        "[Properties]\r\nLeft=50000\r\nTop=40\r\nWidth=457\r\nHeight=340\r\n");
+    TForm1 &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY(screen.contains(form.frameGeometry()));
+    QCOMPARE(form.frameGeometry().size(), QSize(457, 340));
+
+    // A later save writes where the window really is.
+    form.SaveSettingsNow1->trigger();
+    const QByteArray saved = readFile(fixture.settingsPath());
+    QVERIFY(saved.contains("Left=" + QByteArray::number(form.frameGeometry().left()) + "\r\n"));
+    QVERIFY(!saved.contains("Left=50000"));
 }
 
 QTEST_MAIN(TestSettingsInWindow)
