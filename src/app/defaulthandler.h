@@ -12,8 +12,7 @@ void showFailure(QWidget *window, const QString &message);
 
 // Runs an event handler so that no exception leaves it into Qt's event loop. Returns whether
 // the handler completed.
-template <typename Handler>
-bool runHandler(QWidget *window, Handler &&handler) noexcept
+template <typename Handler> bool runHandler(QWidget *window, Handler &&handler) noexcept
 {
     try {
         handler();

@@ -11,8 +11,7 @@
 
 int main(int argc, char *argv[])
 {
-    const QByteArray platform
-        = platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+    const QByteArray platform = platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 

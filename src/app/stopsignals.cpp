@@ -1,7 +1,6 @@
 #include "app/stopsignals.h"
 
 #include <QSocketNotifier>
-
 #include <array>
 #include <csignal>
 #include <sys/socket.h>

@@ -13,8 +13,7 @@ CalendarDate::CalendarDate(int year, int month, int day)
     : m_year(year)
     , m_month(month)
     , m_day(day)
-{
-}
+{ }
 
 CalendarDate CalendarDate::fromDate(QDate date)
 {

@@ -10,8 +10,7 @@ class EConvertError : public Failure
 public:
     EConvertError()
         : Failure(QStringLiteral("Invalid argument to date encode"))
-    {
-    }
+    { }
 };
 
 // The date held by the month grid, changed one component at a time. A setter ignores a value

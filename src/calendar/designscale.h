@@ -18,7 +18,8 @@ public:
     QRect rect(int left, int top, int width, int height) const;
     QSize size(int width, int height) const;
     // A control's own font, given by its design character height in pixels.
-    QFont font(const QString &family, int designHeight, bool bold = false, bool italic = false) const;
+    QFont font(
+        const QString &family, int designHeight, bool bold = false, bool italic = false) const;
 
 private:
     QFont m_windowFont;

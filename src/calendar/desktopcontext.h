@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
-
 #include <functional>
 
 // What the main window takes from the desktop: the clock, the locale, the screen's density and

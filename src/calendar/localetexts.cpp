@@ -59,7 +59,8 @@ QString longTimeText(QTime time, const LocaleTexts &texts)
         if (hour == 0)
             hour = 12;
     }
-    const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const auto twoDigits
+        = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     QString text = texts.hourLeadingZero ? twoDigits(hour) : QString::number(hour);
     text += texts.timeSeparator + twoDigits(time.minute()) + texts.timeSeparator
         + twoDigits(time.second());

@@ -5,8 +5,7 @@
 namespace {
 const QString errorText = QStringLiteral("Error");
 
-template <std::size_t N>
-QString entry(const std::array<const char16_t *, N> &table, int number)
+template <std::size_t N> QString entry(const std::array<const char16_t *, N> &table, int number)
 {
     if (number < 1 || number > static_cast<int>(N))
         return errorText;
@@ -16,15 +15,15 @@ QString entry(const std::array<const char16_t *, N> &table, int number)
 
 QString monthNameText(int month)
 {
-    static constexpr std::array<const char16_t *, 12> names = {u"January", u"February",
-        u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
-        u"November", u"December"};
+    static constexpr std::array<const char16_t *, 12> names
+        = {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August",
+            u"September", u"October", u"November", u"December"};
     return entry(names, month);
 }
 
 QString weekdayNameText(int weekday)
 {
-    static constexpr std::array<const char16_t *, 7> names = {
-        u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
+    static constexpr std::array<const char16_t *, 7> names
+        = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
     return entry(names, weekday);
 }

@@ -52,7 +52,8 @@ void SelectMonthFromTab(CalendarView &view)
     } catch (const EConvertError &) {
         // The day is changed while the old month is still held, so it cannot fail. February
         // always gets 28, also in a leap year; any other month is at most one day short.
-        changeCalendarDate(view, &CalendarDate::setDay, tab + 1 == february ? 28 : view.calendarDate().day() - 1);
+        changeCalendarDate(
+            view, &CalendarDate::setDay, tab + 1 == february ? 28 : view.calendarDate().day() - 1);
         changeCalendarDate(view, &CalendarDate::setMonth, tab + 1);
     }
     ShowDayName(view);

@@ -6,7 +6,7 @@
 StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
     : QWidget(parent)
     , m_firstPanelWidth(firstPanelWidth)
-    , m_panels {new QLabel(this), new QLabel(this)}
+    , m_panels{new QLabel(this), new QLabel(this)}
     , m_sizeGrip(new QSizeGrip(this))
 {
     for (QLabel *label : m_panels)
@@ -24,8 +24,8 @@ void StatusBar::resizeEvent(QResizeEvent *)
 {
     const int gap = 2;
     const QSize grip = m_sizeGrip->sizeHint();
-    m_sizeGrip->setGeometry(width() - grip.width(), height() - grip.height(), grip.width(),
-        grip.height());
+    m_sizeGrip->setGeometry(
+        width() - grip.width(), height() - grip.height(), grip.width(), grip.height());
     m_panels[0]->setGeometry(0, gap, m_firstPanelWidth, height() - gap);
     const int secondLeft = m_firstPanelWidth + gap;
     m_panels[1]->setGeometry(

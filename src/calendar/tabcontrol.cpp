@@ -15,8 +15,7 @@ public:
     FixedWidthTabBar(int tabWidth, QWidget *parent)
         : QTabBar(parent)
         , m_tabWidth(tabWidth)
-    {
-    }
+    { }
 
 protected:
     QSize tabSizeHint(int index) const override

@@ -11,8 +11,8 @@
 #include "settings/visiblebounds.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-
 #include <cstdio>
 
 namespace {
@@ -368,8 +367,8 @@ void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
     label->setText(text);
     if (panel == TimePanel && m_context.traceClock) {
         // For the clock-phase benchmark: when, by the real wall clock, the text changed.
-        std::fprintf(stderr, "clock %lld %s\n", QDateTime::currentMSecsSinceEpoch(),
-            qPrintable(text));
+        std::fprintf(
+            stderr, "clock %lld %s\n", QDateTime::currentMSecsSinceEpoch(), qPrintable(text));
     }
 }
 

@@ -17,7 +17,6 @@
 #include "settings/settingswindow.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class MonthGrid;

@@ -2,7 +2,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 // The program told to stop by a signal, as at the end of a desktop session: it saves when the
@@ -34,7 +33,8 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     QTemporaryDir config;
     QVERIFY(QDir(config.path()).mkpath(QStringLiteral("dayglass")));
     const QString path = config.filePath(QStringLiteral("dayglass/Dgls141.ini"));
-    const QByteArray stored = saveOnExit ? "[Properties]\nSaveOnExit=1\n" : "[Properties]\nLeft=7\n";
+    const QByteArray stored
+        = saveOnExit ? "[Properties]\nSaveOnExit=1\n" : "[Properties]\nLeft=7\n";
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -5,7 +5,6 @@
 #include "calendar/navigation.h"
 
 #include <QStringList>
-
 #include <algorithm>
 
 // Records what the routines write and behaves as the window's controls do: the spinner clamps
@@ -17,8 +16,7 @@ public:
         CalendarDate held, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : date(held)
         , texts(localeTextsOf(locale))
-    {
-    }
+    { }
 
     CalendarDate calendarDate() const override { return date; }
     void setCalendarDate(const CalendarDate &newDate) override { date = newDate; }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <memory>
 
 inline const QDateTime fixtureStart(QDate(2024, 1, 31), QTime(13, 5, 9));
@@ -31,11 +30,7 @@ struct TForm1Fixture
 
     QString settingsPath() const { return folder.filePath(QStringLiteral("Dgls141.ini")); }
 
-    template <typename T>
-    T *child(const QString &name) const
-    {
-        return form->findChild<T *>(name);
-    }
+    template <typename T> T *child(const QString &name) const { return form->findChild<T *>(name); }
 
     QTemporaryDir folder;
     std::shared_ptr<QDateTime> now;

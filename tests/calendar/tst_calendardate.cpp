@@ -27,22 +27,36 @@ void TestCalendarDate::setters_data()
     const Setter year = &CalendarDate::setYear;
     const Setter month = &CalendarDate::setMonth;
     const Setter day = &CalendarDate::setDay;
-    QTest::newRow("month 3 of 15 Jan") << QDate(2024, 1, 15) << month << 3 << QDate(2024, 3, 15) << false;
-    QTest::newRow("month 0 ignored") << QDate(2024, 1, 15) << month << 0 << QDate(2024, 1, 15) << false;
-    QTest::newRow("month 13 ignored") << QDate(2024, 1, 15) << month << 13 << QDate(2024, 1, 15) << false;
-    QTest::newRow("31 Jan to Apr refused") << QDate(2024, 1, 31) << month << 4 << QDate(2024, 1, 31) << true;
-    QTest::newRow("30 Jan to Feb refused in a leap year") << QDate(2024, 1, 30) << month << 2 << QDate(2024, 1, 30) << true;
-    QTest::newRow("29 Jan to Feb of a leap year") << QDate(2024, 1, 29) << month << 2 << QDate(2024, 2, 29) << false;
-    QTest::newRow("29 Jan to Feb of a common year refused") << QDate(2023, 1, 29) << month << 2 << QDate(2023, 1, 29) << true;
-    QTest::newRow("day 31 in Apr ignored") << QDate(2024, 4, 10) << day << 31 << QDate(2024, 4, 10) << false;
-    QTest::newRow("day -1 ignored") << QDate(2024, 4, 10) << day << -1 << QDate(2024, 4, 10) << false;
-    QTest::newRow("day 30 in Apr") << QDate(2024, 4, 10) << day << 30 << QDate(2024, 4, 30) << false;
-    QTest::newRow("29 Feb 2024 to 2025 refused") << QDate(2024, 2, 29) << year << 2025 << QDate(2024, 2, 29) << true;
-    QTest::newRow("29 Feb 2024 to 2000 (leap, divisible by 400)") << QDate(2024, 2, 29) << year << 2000 << QDate(2000, 2, 29) << false;
-    QTest::newRow("29 Feb 2024 to 1900 refused (not leap)") << QDate(2024, 2, 29) << year << 1900 << QDate(2024, 2, 29) << true;
+    QTest::newRow("month 3 of 15 Jan")
+        << QDate(2024, 1, 15) << month << 3 << QDate(2024, 3, 15) << false;
+    QTest::newRow("month 0 ignored")
+        << QDate(2024, 1, 15) << month << 0 << QDate(2024, 1, 15) << false;
+    QTest::newRow("month 13 ignored")
+        << QDate(2024, 1, 15) << month << 13 << QDate(2024, 1, 15) << false;
+    QTest::newRow("31 Jan to Apr refused")
+        << QDate(2024, 1, 31) << month << 4 << QDate(2024, 1, 31) << true;
+    QTest::newRow("30 Jan to Feb refused in a leap year")
+        << QDate(2024, 1, 30) << month << 2 << QDate(2024, 1, 30) << true;
+    QTest::newRow("29 Jan to Feb of a leap year")
+        << QDate(2024, 1, 29) << month << 2 << QDate(2024, 2, 29) << false;
+    QTest::newRow("29 Jan to Feb of a common year refused")
+        << QDate(2023, 1, 29) << month << 2 << QDate(2023, 1, 29) << true;
+    QTest::newRow("day 31 in Apr ignored")
+        << QDate(2024, 4, 10) << day << 31 << QDate(2024, 4, 10) << false;
+    QTest::newRow("day -1 ignored")
+        << QDate(2024, 4, 10) << day << -1 << QDate(2024, 4, 10) << false;
+    QTest::newRow("day 30 in Apr")
+        << QDate(2024, 4, 10) << day << 30 << QDate(2024, 4, 30) << false;
+    QTest::newRow("29 Feb 2024 to 2025 refused")
+        << QDate(2024, 2, 29) << year << 2025 << QDate(2024, 2, 29) << true;
+    QTest::newRow("29 Feb 2024 to 2000 (leap, divisible by 400)")
+        << QDate(2024, 2, 29) << year << 2000 << QDate(2000, 2, 29) << false;
+    QTest::newRow("29 Feb 2024 to 1900 refused (not leap)")
+        << QDate(2024, 2, 29) << year << 1900 << QDate(2024, 2, 29) << true;
     QTest::newRow("year 1") << QDate(2024, 5, 5) << year << 1 << QDate(1, 5, 5) << false;
     QTest::newRow("year 9999") << QDate(2024, 5, 5) << year << 9999 << QDate(9999, 5, 5) << false;
-    QTest::newRow("year 10000 refused") << QDate(2024, 5, 5) << year << 10000 << QDate(2024, 5, 5) << true;
+    QTest::newRow("year 10000 refused")
+        << QDate(2024, 5, 5) << year << 10000 << QDate(2024, 5, 5) << true;
     QTest::newRow("year 0 ignored") << QDate(2024, 5, 5) << year << 0 << QDate(2024, 5, 5) << false;
 }
 

@@ -20,12 +20,24 @@ void TestLocaleTexts::clockText_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("afternoon");
     QTest::addColumn<QString>("morning");
-    QTest::newRow("en_US: 12-hour, no leading zero") << "en_US" << "1:05:09 PM" << "1:05:09 AM";
-    QTest::newRow("en_GB: 24-hour, leading zero") << "en_GB" << "13:05:09" << "01:05:09";
-    QTest::newRow("de_DE: 24-hour, leading zero") << "de_DE" << "13:05:09" << "01:05:09";
-    QTest::newRow("ja_JP: 24-hour, no leading zero") << "ja_JP" << "13:05:09" << "1:05:09";
-    QTest::newRow("ko_KR: designator after the time") << "ko_KR" << "1:05:09 오후" << "1:05:09 오전";
-    QTest::newRow("en_DK: dot separator") << "en_DK" << "13.05.09" << "01.05.09";
+    QTest::newRow("en_US: 12-hour, no leading zero") << "en_US"
+                                                     << "1:05:09 PM"
+                                                     << "1:05:09 AM";
+    QTest::newRow("en_GB: 24-hour, leading zero") << "en_GB"
+                                                  << "13:05:09"
+                                                  << "01:05:09";
+    QTest::newRow("de_DE: 24-hour, leading zero") << "de_DE"
+                                                  << "13:05:09"
+                                                  << "01:05:09";
+    QTest::newRow("ja_JP: 24-hour, no leading zero") << "ja_JP"
+                                                     << "13:05:09"
+                                                     << "1:05:09";
+    QTest::newRow("ko_KR: designator after the time") << "ko_KR"
+                                                      << "1:05:09 오후"
+                                                      << "1:05:09 오전";
+    QTest::newRow("en_DK: dot separator") << "en_DK"
+                                          << "13.05.09"
+                                          << "01.05.09";
 }
 
 void TestLocaleTexts::clockText()
@@ -42,8 +54,10 @@ void TestLocaleTexts::shortDate_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("en_US") << "en_US" << "2/28/24";
-    QTest::newRow("de_DE") << "de_DE" << "28.02.24";
+    QTest::newRow("en_US") << "en_US"
+                           << "2/28/24";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "28.02.24";
 }
 
 void TestLocaleTexts::shortDate()

@@ -1,6 +1,5 @@
-#include "fakecalendarview.h"
-
 #include "calendar/nametables.h"
+#include "fakecalendarview.h"
 
 #include <QTest>
 
@@ -32,13 +31,18 @@ void TestNavigation::monthChoicesCorrectTheDay_data()
     QTest::addColumn<Steps>("tabs");
     QTest::addColumn<QDate>("expected");
     QTest::newRow("31 Jan -> Feb gives 28") << QDate(2023, 1, 31) << Steps{1} << QDate(2023, 2, 28);
-    QTest::newRow("31 Jan 2024 -> Feb gives 28 in a leap year") << QDate(2024, 1, 31) << Steps{1} << QDate(2024, 2, 28);
-    QTest::newRow("31 Jan -> Feb -> Mar gives 28 Mar") << QDate(2024, 1, 31) << Steps{1, 2} << QDate(2024, 3, 28);
-    QTest::newRow("29 Jan 2024 -> Feb keeps 29") << QDate(2024, 1, 29) << Steps{1} << QDate(2024, 2, 29);
-    QTest::newRow("30 Jan 2024 -> Feb gives 28") << QDate(2024, 1, 30) << Steps{1} << QDate(2024, 2, 28);
+    QTest::newRow("31 Jan 2024 -> Feb gives 28 in a leap year")
+        << QDate(2024, 1, 31) << Steps{1} << QDate(2024, 2, 28);
+    QTest::newRow("31 Jan -> Feb -> Mar gives 28 Mar")
+        << QDate(2024, 1, 31) << Steps{1, 2} << QDate(2024, 3, 28);
+    QTest::newRow("29 Jan 2024 -> Feb keeps 29")
+        << QDate(2024, 1, 29) << Steps{1} << QDate(2024, 2, 29);
+    QTest::newRow("30 Jan 2024 -> Feb gives 28")
+        << QDate(2024, 1, 30) << Steps{1} << QDate(2024, 2, 28);
     QTest::newRow("31 Mar -> Apr gives 30") << QDate(2024, 3, 31) << Steps{3} << QDate(2024, 4, 30);
     QTest::newRow("30 Apr -> May keeps 30") << QDate(2024, 4, 30) << Steps{4} << QDate(2024, 5, 30);
-    QTest::newRow("same tab changes nothing") << QDate(2024, 6, 15) << Steps{5} << QDate(2024, 6, 15);
+    QTest::newRow("same tab changes nothing")
+        << QDate(2024, 6, 15) << Steps{5} << QDate(2024, 6, 15);
 }
 
 void TestNavigation::monthChoicesCorrectTheDay()
@@ -65,10 +69,14 @@ void TestNavigation::yearStepsCorrectTheDay_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<Steps>("years");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("29 Feb 2024 -> 2025 gives 28") << QDate(2024, 2, 29) << Steps{2025} << QDate(2025, 2, 28);
-    QTest::newRow("29 Feb 2024 -> 2025 -> 2024 keeps 28") << QDate(2024, 2, 29) << Steps{2025, 2024} << QDate(2024, 2, 28);
-    QTest::newRow("29 Feb 2024 -> 2028 keeps 29") << QDate(2024, 2, 29) << Steps{2028} << QDate(2028, 2, 29);
-    QTest::newRow("31 Dec 2024 -> 1800") << QDate(2024, 12, 31) << Steps{1800} << QDate(1800, 12, 31);
+    QTest::newRow("29 Feb 2024 -> 2025 gives 28")
+        << QDate(2024, 2, 29) << Steps{2025} << QDate(2025, 2, 28);
+    QTest::newRow("29 Feb 2024 -> 2025 -> 2024 keeps 28")
+        << QDate(2024, 2, 29) << Steps{2025, 2024} << QDate(2024, 2, 28);
+    QTest::newRow("29 Feb 2024 -> 2028 keeps 29")
+        << QDate(2024, 2, 29) << Steps{2028} << QDate(2028, 2, 29);
+    QTest::newRow("31 Dec 2024 -> 1800")
+        << QDate(2024, 12, 31) << Steps{1800} << QDate(1800, 12, 31);
 }
 
 void TestNavigation::yearStepsCorrectTheDay()
@@ -151,15 +159,24 @@ void TestNavigation::nameTables_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("month");
     QTest::addColumn<QString>("weekday");
-    QTest::newRow("0 is Error in both") << 0 << "Error" << "Error";
-    QTest::newRow("1") << 1 << "January" << "Sunday";
-    QTest::newRow("2") << 2 << "February" << "Monday";
-    QTest::newRow("4") << 4 << "April" << "Wednesday";
-    QTest::newRow("7") << 7 << "July" << "Saturday";
-    QTest::newRow("8 is past the weekdays") << 8 << "August" << "Error";
-    QTest::newRow("12") << 12 << "December" << "Error";
-    QTest::newRow("13 is Error in both") << 13 << "Error" << "Error";
-    QTest::newRow("-1 is Error in both") << -1 << "Error" << "Error";
+    QTest::newRow("0 is Error in both") << 0 << "Error"
+                                        << "Error";
+    QTest::newRow("1") << 1 << "January"
+                       << "Sunday";
+    QTest::newRow("2") << 2 << "February"
+                       << "Monday";
+    QTest::newRow("4") << 4 << "April"
+                       << "Wednesday";
+    QTest::newRow("7") << 7 << "July"
+                       << "Saturday";
+    QTest::newRow("8 is past the weekdays") << 8 << "August"
+                                            << "Error";
+    QTest::newRow("12") << 12 << "December"
+                        << "Error";
+    QTest::newRow("13 is Error in both") << 13 << "Error"
+                                         << "Error";
+    QTest::newRow("-1 is Error in both") << -1 << "Error"
+                                         << "Error";
 }
 
 void TestNavigation::nameTables()

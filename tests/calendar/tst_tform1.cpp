@@ -1,9 +1,8 @@
-#include "tform1fixture.h"
-
 #include "calendar/monthgrid.h"
 #include "calendar/statusbar.h"
 #include "calendar/tabcontrol.h"
 #include "calendar/yearspinner.h"
+#include "tform1fixture.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -80,10 +79,10 @@ void TestTForm1::popupMenuItemsInOrder()
 {
     TForm1Fixture fixture;
     const QList<QAction *> items = fixture.form->PopupMenu1->actions();
-    const QStringList names = {QStringLiteral("PageMode1"), QStringLiteral("N1"),
-        QStringLiteral("SaveSettingsonExit1"), QStringLiteral("SaveSettingsNow1"),
-        QStringLiteral("N3"), QStringLiteral("About1"), QStringLiteral("N2"),
-        QStringLiteral("Exit1")};
+    const QStringList names
+        = {QStringLiteral("PageMode1"), QStringLiteral("N1"), QStringLiteral("SaveSettingsonExit1"),
+            QStringLiteral("SaveSettingsNow1"), QStringLiteral("N3"), QStringLiteral("About1"),
+            QStringLiteral("N2"), QStringLiteral("Exit1")};
     const QStringList captions = {QStringLiteral("Page Mode"), QString(),
         QStringLiteral("Save Settings on Exit"), QStringLiteral("Save Settings Now"), QString(),
         QStringLiteral("About"), QString(), QStringLiteral("Exit")};

@@ -10,8 +10,7 @@ class FakeSettingsWindow : public SettingsWindow
 public:
     explicit FakeSettingsWindow(QString filePath)
         : path(std::move(filePath))
-    {
-    }
+    { }
 
     QRect outerBounds() const override
     {

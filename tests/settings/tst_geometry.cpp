@@ -20,7 +20,8 @@ private:
 };
 
 namespace {
-const QByteArray storedBounds = "[Properties]\r\nTop=100\r\nLeft=120\r\nHeight=300\r\nWidth=500\r\n";
+const QByteArray storedBounds
+    = "[Properties]\r\nTop=100\r\nLeft=120\r\nHeight=300\r\nWidth=500\r\n";
 
 QByteArray readFile(const QString &path)
 {

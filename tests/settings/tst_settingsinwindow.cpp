@@ -78,8 +78,8 @@ void TestSettingsInWindow::noFileOpensWithTheDefaults()
 
 void TestSettingsInWindow::storedPageModeAndOptionAreApplied()
 {
-    TForm1Fixture fixture(fixtureStart,
-        "[Properties]\r\nPageMode=1\r\nSaveOnExit=1\r\nLeft=40\r\nTop=50\r\n");
+    TForm1Fixture fixture(
+        fixtureStart, "[Properties]\r\nPageMode=1\r\nSaveOnExit=1\r\nLeft=40\r\nTop=50\r\n");
     TForm1 &form = *fixture.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -160,8 +160,8 @@ void TestSettingsInWindow::saveNowReportsARefusedWrite()
 
 void TestSettingsInWindow::boundsOutsideEveryScreenComeBackOnScreen()
 {
-    TForm1Fixture fixture(fixtureStart,
-        "[Properties]\r\nLeft=50000\r\nTop=40\r\nWidth=457\r\nHeight=340\r\n");
+    TForm1Fixture fixture(
+        fixtureStart, "[Properties]\r\nLeft=50000\r\nTop=40\r\nWidth=457\r\nHeight=340\r\n");
     TForm1 &form = *fixture.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

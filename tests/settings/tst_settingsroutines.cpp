@@ -1,5 +1,4 @@
 #include "fakesettingswindow.h"
-
 #include "settings/settings.h"
 #include "settings/settingsroutines.h"
 
@@ -76,7 +75,8 @@ void TestSettingsRoutines::loadReadsEachValue_data()
     QTest::newRow("Top 0x20 is 32") << QByteArray("Top=0x20") << 32 << false;
     QTest::newRow("Top $20 is 32") << QByteArray("Top=$20") << 32 << false;
     QTest::newRow("Top 0xFFFFFFFF is -1") << QByteArray("Top=0xFFFFFFFF") << -1 << false;
-    QTest::newRow("Top 0x100000000 gives the default") << QByteArray("Top=0x100000000") << 1 << false;
+    QTest::newRow("Top 0x100000000 gives the default")
+        << QByteArray("Top=0x100000000") << 1 << false;
     QTest::newRow("Top -$20 gives the default") << QByteArray("Top=-$20") << 1 << false;
     QTest::newRow("Top abc gives the default") << QByteArray("Top=abc") << 1 << false;
     QTest::newRow("PageMode 2 is on") << QByteArray("PageMode=2") << 1 << true;
@@ -188,7 +188,8 @@ void TestSettingsRoutines::refusedWriteStopsTheSave()
     } catch (const EIniFileException &refused) {
         QCOMPARE(refused.message(), QStringLiteral("Unable to write to ") + m_path);
     }
-    QCOMPARE(fileBytes(), QByteArray("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"));
+    QCOMPARE(
+        fileBytes(), QByteArray("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"));
 }
 
 void TestSettingsRoutines::saveOnExitToggleWritesNothing()
@@ -222,7 +223,8 @@ void TestSettingsRoutines::sessionEndSavesOnlyWithTheOption()
     QVERIFY(fileBytes().contains("SaveOnExit=1"));
 
     QFile::setPermissions(m_path, QFile::ReadOwner);
-    QCOMPARE(SaveSettingsAtSessionEnd(window, settings), QStringLiteral("Unable to write to ") + m_path);
+    QCOMPARE(
+        SaveSettingsAtSessionEnd(window, settings), QStringLiteral("Unable to write to ") + m_path);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsRoutines)

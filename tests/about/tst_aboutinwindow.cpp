@@ -1,0 +1,58 @@
+#include "../calendar/tform1fixture.h"
+
+#include "about/tform2.h"
+#include "calendar/statusbar.h"
+#include "calendar/yearspinner.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// The About window over the main window: shown modally by "About", and closing it changes no
+// text of the main window, whose first-activation work does not run again.
+class TestAboutInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closingAboutChangesNoText();
+};
+
+void TestAboutInWindow::closingAboutChangesNoText()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    TForm2 about(96, &form);
+    form.setAboutWindow(&about);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const auto texts = [&form] {
+        return QStringList {form.windowIconText(), form.StatusBar1->panel(0)->text(),
+            form.Label1->text(), form.Label2->text(), QString::number(form.SpinEdit1->value())};
+    };
+    const QStringList before = texts();
+    *fixture.now = fixture.now->addDays(1).addSecs(-3600);
+
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        wasModal = QApplication::activeModalWidget() == &about;
+        auto *ok = about.findChild<QPushButton *>(QStringLiteral("Button1"));
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    form.About1->trigger();
+
+    QVERIFY(wasModal);
+    QVERIFY(about.isHidden());
+    QCOMPARE(texts(), before);
+    form.activateWindow();
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(&form, &activation);
+    QCOMPARE(texts(), before);
+}
+
+QTEST_MAIN(TestAboutInWindow)
+#include "tst_aboutinwindow.moc"
