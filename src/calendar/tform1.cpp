@@ -263,7 +263,8 @@ void TForm1::FormEndSession()
     const QString refused = SaveSettingsAtSessionEnd(*this, m_settings);
     if (!refused.isEmpty())
         std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
-    QCoreApplication::quit();
+    // Not quit(): that would run the close sequence, saving again or holding the end in a dialog.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::FormActivate()

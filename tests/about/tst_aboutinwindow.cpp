@@ -1,5 +1,4 @@
 #include "../calendar/tform1fixture.h"
-
 #include "about/tform2.h"
 #include "calendar/statusbar.h"
 #include "calendar/yearspinner.h"
@@ -30,7 +29,7 @@ void TestAboutInWindow::closingAboutChangesNoText()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     const auto texts = [&form] {
-        return QStringList {form.windowIconText(), form.StatusBar1->panel(0)->text(),
+        return QStringList{form.windowIconText(), form.StatusBar1->panel(0)->text(),
             form.Label1->text(), form.Label2->text(), QString::number(form.SpinEdit1->value())};
     };
     const QStringList before = texts();

@@ -13,8 +13,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("chosen");
         QTest::addColumn<QByteArray>("display");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("Wayland session with XWayland: X") << QByteArray() << QByteArray(":0") << QByteArray("xcb");
-        QTest::newRow("user's choice stays") << QByteArray("wayland") << QByteArray(":0") << QByteArray();
+        QTest::newRow("Wayland session with XWayland: X")
+            << QByteArray() << QByteArray(":0") << QByteArray("xcb");
+        QTest::newRow("user's choice stays")
+            << QByteArray("wayland") << QByteArray(":0") << QByteArray();
         QTest::newRow("no X server: Qt decides") << QByteArray() << QByteArray() << QByteArray();
     }
     void platformToChoose()

@@ -19,16 +19,19 @@ void TestStopSignals::signalSavesOnlyWithTheOption_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("saveOnExit");
-    QTest::newRow("SIGTERM, option on") << SIGTERM << true;
-    QTest::newRow("SIGINT, option on") << SIGINT << true;
-    QTest::newRow("SIGHUP, option on") << SIGHUP << true;
-    QTest::newRow("SIGTERM, option off") << SIGTERM << false;
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("SIGTERM, option on") << SIGTERM << true << false;
+    QTest::newRow("SIGINT, option on") << SIGINT << true << false;
+    QTest::newRow("SIGHUP, option on") << SIGHUP << true << false;
+    QTest::newRow("SIGTERM, option off") << SIGTERM << false << false;
+    QTest::newRow("SIGTERM, read-only file: reported, still ends") << SIGTERM << true << true;
 }
 
 void TestStopSignals::signalSavesOnlyWithTheOption()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, saveOnExit);
+    QFETCH(bool, readOnly);
 
     QTemporaryDir config;
     QVERIFY(QDir(config.path()).mkpath(QStringLiteral("dayglass")));
@@ -40,6 +43,8 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(stored);
     }
+    if (readOnly)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -58,13 +63,17 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
 
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
+    output += program.readAll();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
-    if (saveOnExit) {
+    if (readOnly) {
+        QCOMPARE(saved, stored);
+        QVERIFY2(output.contains("Unable to write to " + path.toUtf8() + '.'), output.constData());
+    } else if (saveOnExit) {
         QVERIFY(saved.contains("ProgramName=Dgls141.exe"));
         QVERIFY(saved.contains("SaveOnExit=1"));
     } else {
