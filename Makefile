@@ -46,7 +46,7 @@ format-check:
 	clang-format --dry-run -Werror $(SOURCES)
 
 tidy: build
-	clang-tidy -p $(BUILD_DIR) --quiet $(filter %.cpp,$(SOURCES))
+	run-clang-tidy -p $(BUILD_DIR) -quiet '^$(CURDIR)/(src|tests)/'
 
 # A short libFuzzer run over the settings file reader and writer.
 fuzz:

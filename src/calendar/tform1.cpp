@@ -254,7 +254,7 @@ void TForm1::fitOuterSize()
 
 void TForm1::FormCreate()
 {
-    LoadSettings(m_settings, settingsFilePath());
+    LoadSettings(m_settings, m_context.settingsPath);
     ApplySettings(*this, m_settings);
 }
 

@@ -30,7 +30,7 @@ class TabControl;
 class TForm2;
 class YearSpinner;
 
-class TForm1 : public QWidget, private CalendarView, private SettingsWindow
+class TForm1 final : public QWidget, private CalendarView, private SettingsWindow
 {
     Q_OBJECT
 

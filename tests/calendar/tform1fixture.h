@@ -1,8 +1,8 @@
 #pragma once
 
 #include "calendar/tform1.h"
+#include "filebytes.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -15,11 +15,8 @@ struct TForm1Fixture
     explicit TForm1Fixture(QDateTime start = fixtureStart, const QByteArray &settingsFile = {})
         : now(std::make_shared<QDateTime>(start))
     {
-        if (!settingsFile.isNull()) {
-            QFile file(settingsPath());
-            if (file.open(QIODevice::WriteOnly))
-                file.write(settingsFile);
-        }
+        if (!settingsFile.isNull())
+            writeFileBytes(settingsPath(), settingsFile);
         DesktopContext context;
         context.clock = [clock = now] { return *clock; };
         context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };

@@ -1,6 +1,6 @@
 #include "../calendar/tform1fixture.h"
+#include "filebytes.h"
 
-#include <QFile>
 #include <QTest>
 #include <QWindow>
 
@@ -22,12 +22,6 @@ private:
 namespace {
 const QByteArray storedBounds
     = "[Properties]\r\nTop=100\r\nLeft=120\r\nHeight=300\r\nWidth=500\r\n";
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 void TestGeometry::init()
@@ -55,7 +49,7 @@ void TestGeometry::boundsSurviveRepeatedStartsAndSaves()
             QSKIP("no window manager draws frames here");
         QTRY_COMPARE(form.frameGeometry(), QRect(120, 100, 500, 300));
         form.SaveSettingsNow1->trigger();
-        file = readFile(fixture.settingsPath());
+        file = readFileBytes(fixture.settingsPath());
         for (const char *entry : {"Top=100\r\n", "Left=120\r\n", "Height=300\r\n", "Width=500\r\n"})
             QVERIFY2(file.contains(entry), file.constData());
     }
@@ -71,7 +65,7 @@ void TestGeometry::maximizedStartRestoresToTheStoredBounds()
 
     // Saving while maximized keeps the stored bounds.
     form.SaveSettingsNow1->trigger();
-    const QByteArray saved = readFile(fixture.settingsPath());
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
     QVERIFY(saved.contains("Maximized=1"));
     QVERIFY(saved.startsWith(storedBounds));
 

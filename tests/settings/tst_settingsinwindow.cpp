@@ -1,4 +1,5 @@
 #include "../calendar/tform1fixture.h"
+#include "filebytes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,19 +27,6 @@ private Q_SLOTS:
 };
 
 namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Answers the next error box and hands back what it said.
 struct FailureBoxWatcher
 {
@@ -111,7 +99,7 @@ void TestSettingsInWindow::closingSavesWhenTheOptionIsOn()
     else
         form.close();
     QVERIFY(!form.isVisible());
-    const QByteArray saved = readFile(fixture.settingsPath());
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
     QVERIFY(saved.contains("SaveOnExit=1"));
     QVERIFY(saved.contains("Width=457"));
 }
@@ -124,7 +112,7 @@ void TestSettingsInWindow::refusedSaveOnCloseKeepsTheWindowOpen()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.SaveSettingsonExit1->trigger();
-    writeFile(path, "[Properties]\r\nSaveOnExit=1\r\n");
+    QVERIFY(writeFileBytes(path, "[Properties]\r\nSaveOnExit=1\r\n"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 
     FailureBoxWatcher watcher;
@@ -134,7 +122,7 @@ void TestSettingsInWindow::refusedSaveOnCloseKeepsTheWindowOpen()
     QCOMPARE(watcher.text, QStringLiteral("Unable to write to %1.").arg(path));
     QCOMPARE(watcher.title, form.windowIconText());
     QCOMPARE(watcher.icon, QMessageBox::Critical);
-    QCOMPARE(readFile(path), QByteArray("[Properties]\r\nSaveOnExit=1\r\n"));
+    QCOMPARE(readFileBytes(path), QByteArray("[Properties]\r\nSaveOnExit=1\r\n"));
 
     form.SaveSettingsonExit1->trigger();
     QVERIFY(form.close());
@@ -146,7 +134,7 @@ void TestSettingsInWindow::saveNowReportsARefusedWrite()
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
     const QString path = fixture.settingsPath();
-    writeFile(path, "");
+    QVERIFY(writeFileBytes(path, ""));
     QFile::setPermissions(path, QFile::ReadOwner);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -171,7 +159,7 @@ void TestSettingsInWindow::boundsOutsideEveryScreenComeBackOnScreen()
 
     // A later save writes where the window really is.
     form.SaveSettingsNow1->trigger();
-    const QByteArray saved = readFile(fixture.settingsPath());
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
     QVERIFY(saved.contains("Left=" + QByteArray::number(form.frameGeometry().left()) + "\r\n"));
     QVERIFY(!saved.contains("Left=50000"));
 }

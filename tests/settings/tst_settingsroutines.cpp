@@ -1,4 +1,5 @@
 #include "fakesettingswindow.h"
+#include "filebytes.h"
 #include "settings/settings.h"
 #include "settings/settingsroutines.h"
 
@@ -41,16 +42,12 @@ void TestSettingsRoutines::init()
 
 QByteArray TestSettingsRoutines::fileBytes() const
 {
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFileBytes(m_path);
 }
 
 void TestSettingsRoutines::writeFile(const QByteArray &bytes) const
 {
-    QDir().mkpath(QFileInfo(m_path).path());
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(writeFileBytes(m_path, bytes));
 }
 
 void TestSettingsRoutines::noFileGivesTheDefaults()
