@@ -13,7 +13,7 @@ class FakeCalendarView : public CalendarView
 {
 public:
     explicit FakeCalendarView(
-        CalendarDate held, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        CalendarDate held, const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : date(held)
         , texts(localeTextsOf(locale))
     { }

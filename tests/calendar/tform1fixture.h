@@ -12,7 +12,8 @@ inline const QDateTime fixtureStart(QDate(2024, 1, 31), QTime(13, 5, 9));
 // folder.
 struct TForm1Fixture
 {
-    explicit TForm1Fixture(QDateTime start = fixtureStart, const QByteArray &settingsFile = {})
+    explicit TForm1Fixture(
+        const QDateTime &start = fixtureStart, const QByteArray &settingsFile = {})
         : now(std::make_shared<QDateTime>(start))
     {
         if (!settingsFile.isNull())
