@@ -62,3 +62,11 @@ install: build
 package: build
 	@tools/install-deps.sh package
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# Pictures of every window at scale 1 and 2, light and dark, into screenshots/.
+.PHONY: screenshots
+screenshots:
+	@tools/install-deps.sh test
+	@$(call CONFIGURE,$(BUILD_DIR),$(BUILD_TYPE),-DDAYGLASS_SCREENSHOTS=ON) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target dayglass_screenshots
+	tools/with-xvfb.sh tools/screenshots.sh $(BUILD_DIR) screenshots

@@ -4,6 +4,7 @@
 #include "app/defaulthandler.h"
 #include "calendar/clockphase.h"
 #include "calendar/monthgrid.h"
+#include "calendar/nametables.h"
 #include "calendar/statusbar.h"
 #include "calendar/tabcontrol.h"
 #include "calendar/yearspinner.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -133,7 +135,12 @@ void TForm1::createDayArea()
 
 void TForm1::createStatusBar()
 {
-    StatusBar1 = new StatusBar(m_scale(80), this);
+    // The design width suits the design font; a wider substitute must still show "September".
+    const QFontMetrics metrics(font());
+    int widestMonth = 0;
+    for (int month = 1; month <= 12; ++month)
+        widestMonth = qMax(widestMonth, metrics.horizontalAdvance(monthNameText(month)));
+    StatusBar1 = new StatusBar(qMax(m_scale(80), widestMonth + 2 * m_scale(4)), this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(m_scale(23));
     StatusBar1->panel(MonthPanel)->setObjectName(QStringLiteral("StatusBar1Panel0"));

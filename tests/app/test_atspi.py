@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Reads the running program through the accessibility bus, as a screen reader does.
+
+Usage: test_atspi.py <path to dayglass>
+
+Needs an X server and a D-Bus session (tools/with-xvfb.sh gives both); exits 77, the skip code,
+without them. Starts the accessibility bus and its registry in that session unless they run
+already, starts the program in a US English locale with no settings file, and finds on the bus
+today's month name, the year in the year spinner, the day number and weekday on the day page
+(exposed while hidden), the whole date as the grid's name, and a clock text that ticks.
+"""
+
+import datetime
+import importlib.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+DEADLINE = 20.0
+CLOCK_TICK_DEADLINE = 3.0
+POLL_INTERVAL = 0.1
+
+# Fixed English names: the expected texts must not depend on the locale this script runs in.
+MONTHS = ("January", "February", "March", "April", "May", "June", "July", "August",
+          "September", "October", "November", "December")
+WEEKDAYS = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
+CLOCK = re.compile(r"\d{1,2}:\d{2}:\d{2}( AM| PM)?")
+
+A11Y_BUS = "org.a11y.Bus"
+REGISTRY = "org.a11y.atspi.Registry"
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def find_helper(name):
+    """at-spi2-core's daemons live outside PATH, where the distribution puts them."""
+    found = shutil.which(name)
+    if found:
+        return found
+    for directory in ("/usr/libexec", "/usr/lib/at-spi2-core", "/usr/lib/at-spi2",
+                      "/usr/lib/x86_64-linux-gnu/at-spi2-core"):
+        candidate = os.path.join(directory, name)
+        if os.access(candidate, os.X_OK):
+            return candidate
+    fail(name + " not found; install at-spi2-core")
+    return None
+
+
+def wait_until(condition, deadline, what):
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        result = condition()
+        if result:
+            return result
+        time.sleep(POLL_INTERVAL)
+    fail("timed out waiting for " + what)
+    return None
+
+
+class Buses:
+    """The session bus, and the accessibility bus once its launcher answers."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.a11y = None
+
+    def _call(self, connection, name, path, interface, method, arguments=None):
+        try:
+            reply = connection.call_sync(name, path, interface, method, arguments, None,
+                                         self.Gio.DBusCallFlags.NO_AUTO_START, 1000, None)
+        except self.GLib.Error:
+            return None
+        return reply.unpack()
+
+    def has_owner(self, connection, name):
+        reply = self._call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner",
+                           self.GLib.Variant("(s)", (name,)))
+        return bool(reply and reply[0])
+
+    def connect_a11y(self):
+        reply = self._call(self.session, A11Y_BUS, "/org/a11y/bus", A11Y_BUS, "GetAddress")
+        if not reply or not reply[0]:
+            return None
+        flags = (self.Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                 | self.Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        self.a11y = self.Gio.DBusConnection.new_for_address_sync(reply[0], flags, None, None)
+        return self.a11y
+
+
+def start_accessibility_bus(buses, started):
+    if not buses.has_owner(buses.session, A11Y_BUS):
+        started.append(subprocess.Popen(
+            [find_helper("at-spi-bus-launcher"), "--launch-immediately"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_until(lambda: buses.has_owner(buses.session, A11Y_BUS), DEADLINE,
+                   "the accessibility bus launcher")
+    wait_until(buses.connect_a11y, DEADLINE, "the accessibility bus address")
+    if not buses.has_owner(buses.a11y, REGISTRY):
+        started.append(subprocess.Popen([find_helper("at-spi2-registryd")],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_until(lambda: buses.has_owner(buses.a11y, REGISTRY), DEADLINE,
+                   "the accessibility registry")
+
+
+def start_program(binary, config_home, log):
+    environment = dict(os.environ)
+    for name in ("LC_ALL", "LC_TIME", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR"):
+        environment.pop(name, None)
+    environment.update({
+        "QT_QPA_PLATFORM": "xcb",
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1",
+        # Qt reads the locale's name from the environment; no generated system locale needed.
+        "LANG": "en_US.UTF-8",
+        "XDG_CONFIG_HOME": config_home,
+    })
+    return subprocess.Popen([binary], env=environment, stdout=log, stderr=log)
+
+
+def application_of(pid):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        try:
+            if application is not None and application.get_process_id() == pid:
+                return application
+        except Exception:  # an application that left the bus meanwhile
+            continue
+    return None
+
+
+def walk(accessible):
+    """Every accessible below this one, hidden ones included, read afresh from the program."""
+    accessible.clearCache()
+    yield accessible
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is not None:
+            yield from walk(child)
+
+
+def snapshot(application):
+    """What a screen reader would read: (role name, name, value, parent) of each accessible."""
+    import pyatspi
+    items = []
+    for accessible in walk(application):
+        value = None
+        if accessible.getRole() == pyatspi.ROLE_SPIN_BUTTON:
+            try:
+                value = accessible.queryValue().currentValue
+            except NotImplementedError:
+                pass
+        items.append((accessible.getRole(), accessible.name, value, accessible.parent))
+    return items
+
+
+def long_date(date):
+    return "%s, %s %d, %d" % (WEEKDAYS[date.weekday()], MONTHS[date.month - 1], date.day,
+                              date.year)
+
+
+def findings_for(items, date):
+    """Which of today's texts are missing; empty when the program shows this date throughout."""
+    import pyatspi
+    labels = [(name, parent) for role, name, _, parent in items if role == pyatspi.ROLE_LABEL]
+    spinners = [(name, value) for role, name, value, _ in items
+                if role == pyatspi.ROLE_SPIN_BUTTON]
+    names = {name for _, name, _, _ in items}
+    missing = []
+    if not any(name == MONTHS[date.month - 1] for name, _ in labels):
+        missing.append("month name label %r" % MONTHS[date.month - 1])
+    if ("Select Year", float(date.year)) not in spinners:
+        missing.append("spinner 'Select Year' with value %d (found %r)" % (date.year, spinners))
+    # The day page: both labels side by side in one panel.
+    day_parents = [parent for name, parent in labels if name == str(date.day)]
+    weekday_parents = [parent for name, parent in labels if name == WEEKDAYS[date.weekday()]]
+    if not any(day == weekday for day in day_parents for weekday in weekday_parents):
+        missing.append("day page labels %r and %r" % (str(date.day), WEEKDAYS[date.weekday()]))
+    if long_date(date) not in names:
+        missing.append("grid named %r" % long_date(date))
+    return missing
+
+
+def clock_texts(items):
+    import pyatspi
+    return [name for role, name, _, _ in items
+            if role == pyatspi.ROLE_LABEL and CLOCK.fullmatch(name or "")]
+
+
+def check_program(program, started_on):
+    def registered():
+        if program.poll() is not None:
+            fail("dayglass exited with %d before it appeared on the bus" % program.returncode)
+        return application_of(program.pid)
+
+    application = wait_until(registered, DEADLINE, "dayglass on the accessibility desktop")
+    if application.name != "dayglass":
+        fail("application on the bus is named %r, not 'dayglass'" % application.name)
+
+    # Around midnight the program may show either the day the run began or the next one.
+    missing = ["nothing read yet"]
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        items = snapshot(application)
+        dates = sorted({started_on, datetime.date.today()})
+        results = [findings_for(items, date) for date in dates]
+        if any(not result for result in results):
+            break
+        missing = results[-1]
+        time.sleep(POLL_INTERVAL)
+    else:
+        fail("not found on the accessibility bus: " + "; ".join(missing))
+
+    first = wait_until(lambda: clock_texts(snapshot(application)), DEADLINE, "a clock text")
+    if len(first) != 1:
+        fail("expected one clock text, found %r" % first)
+    ticked = wait_until(lambda: [text for text in clock_texts(snapshot(application))
+                                 if text != first[0]],
+                        CLOCK_TICK_DEADLINE, "the clock text to change from %r" % first[0])
+    print("read: month, year, day page, grid %r; clock %r then %r"
+          % (long_date(started_on), first[0], ticked[0]))
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("SKIP: needs DISPLAY and DBUS_SESSION_BUS_ADDRESS (run under tools/with-xvfb.sh)")
+        return SKIP
+    if importlib.util.find_spec("pyatspi") is None:
+        fail("pyatspi is missing: install python3-pyatspi (tools/install-deps.sh test)")
+
+    started = []
+    with tempfile.TemporaryDirectory() as config_home, \
+            tempfile.TemporaryFile(mode="w+") as log:
+        program = None
+        try:
+            buses = Buses()
+            start_accessibility_bus(buses, started)
+            started_on = datetime.date.today()
+            program = start_program(sys.argv[1], config_home, log)
+            check_program(program, started_on)
+        except SystemExit:
+            if program is not None:
+                log.seek(0)
+                sys.stderr.write("program output:\n" + log.read())
+            raise
+        finally:
+            if program is not None:
+                stop(program)
+            for process in reversed(started):
+                stop(process)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
