@@ -70,3 +70,12 @@ screenshots:
 	@$(call CONFIGURE,$(BUILD_DIR),$(BUILD_TYPE),-DDAYGLASS_SCREENSHOTS=ON) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target dayglass_screenshots
 	tools/with-xvfb.sh tools/screenshots.sh $(BUILD_DIR) screenshots
+
+# The benchmark (not part of CI): a Release build measured side by side with a minimal Qt
+# program under Xvfb. BENCH_QUICK=1 shortens every measurement for a quick check.
+.PHONY: bench
+bench:
+	@tools/install-deps.sh bench
+	@$(call CONFIGURE,build-bench,Release,-DDAYGLASS_BENCH=ON -DBUILD_TESTING=OFF) >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	tools/with-xvfb.sh python3 tools/bench/run.py build-bench

@@ -10,8 +10,8 @@ test) packages=("${build[@]}" xvfb xauth openbox x11-utils clang-format desktop-
     appstream dpkg-dev file at-spi2-core python3-pyatspi dbus-x11) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
 package) packages=("${build[@]}" dpkg-dev file) ;;
-bench) packages=("${build[@]}" xvfb xauth x11-utils xdotool time at-spi2-core python3-pyatspi
-    dbus-x11 python3 clang libclang-rt-14-dev) ;;
+bench) packages=("${build[@]}" xvfb xauth openbox x11-utils at-spi2-core python3-pyatspi
+    dbus-x11 python3) ;;
 *)
     echo "unknown task: $1" >&2
     exit 2
