@@ -15,6 +15,10 @@ void changeCalendarDate(CalendarView &view, bool (CalendarDate::*setter)(int), i
     if ((date.*setter)(value))
         view.setCalendarDate(date);
 }
+void showTimeOf(CalendarView &view, const QDateTime &now)
+{
+    view.setStatusPanelText(CalendarView::TimePanel, longTimeText(now.time(), view.localeTexts()));
+}
 } // namespace
 
 void ShowMonth(CalendarView &view, NavigationState &state)
@@ -40,8 +44,7 @@ void ShowDayNumber(CalendarView &view)
 
 void ShowTime(CalendarView &view)
 {
-    view.setStatusPanelText(
-        CalendarView::TimePanel, longTimeText(view.currentDateTime().time(), view.localeTexts()));
+    showTimeOf(view, view.currentDateTime());
 }
 
 void SelectMonthFromTab(CalendarView &view)
@@ -90,13 +93,15 @@ void FirstActivation(CalendarView &view, NavigationState &state)
     state.Activated = true;
 }
 
-void ShowTodayInTitle(CalendarView &view, NavigationState &state)
+QDateTime ClockTick(CalendarView &view, NavigationState &state)
 {
-    const QDate today = view.currentDateTime().date();
-    if (!state.Activated || today == state.TitleDate)
-        return;
-    state.TitleDate = today;
-    view.setApplicationTitle(shortDateText(today, view.localeTexts()));
+    const QDateTime now = view.currentDateTime();
+    showTimeOf(view, now);
+    if (state.Activated && now.date() != state.TitleDate) {
+        state.TitleDate = now.date();
+        view.setApplicationTitle(shortDateText(state.TitleDate, view.localeTexts()));
+    }
+    return now;
 }
 
 void SwitchPageMode(CalendarView &view, bool &PageMode)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class CalendarView;
@@ -29,9 +29,10 @@ void SelectYearFromSpinner(CalendarView &view, NavigationState &state);
 // Brings every text in line with the calendar date, once.
 void FirstActivation(CalendarView &view, NavigationState &state);
 
-// After midnight the application title becomes the new date; the calendar keeps the held date,
-// which is the user's choice rather than "today".
-void ShowTodayInTitle(CalendarView &view, NavigationState &state);
+// One clock tick from one reading of the clock: the time, and after midnight the new date in the
+// application title (the calendar keeps the held date: that is the user's choice, not "today").
+// Returns the reading, from which the next tick is phased.
+QDateTime ClockTick(CalendarView &view, NavigationState &state);
 
 // Swaps the grid and the day page; PageMode follows the check mark.
 void SwitchPageMode(CalendarView &view, bool &PageMode);

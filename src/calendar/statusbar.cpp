@@ -26,8 +26,10 @@ void StatusBar::resizeEvent(QResizeEvent *)
     const QSize grip = m_sizeGrip->sizeHint();
     m_sizeGrip->setGeometry(
         width() - grip.width(), height() - grip.height(), grip.width(), grip.height());
-    m_panels[0]->setGeometry(0, gap, m_firstPanelWidth, height() - gap);
+    // Fixed sizes: a label of fixed size asks for no new layout when its text changes.
+    m_panels[0]->move(0, gap);
+    m_panels[0]->setFixedSize(m_firstPanelWidth, height() - gap);
     const int secondLeft = m_firstPanelWidth + gap;
-    m_panels[1]->setGeometry(
-        secondLeft, gap, qMax(0, width() - secondLeft - grip.width()), height() - gap);
+    m_panels[1]->move(secondLeft, gap);
+    m_panels[1]->setFixedSize(qMax(0, width() - secondLeft - grip.width()), height() - gap);
 }

@@ -60,7 +60,7 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
 
     connectHandlers();
     FormCreate();
-    armTimer1();
+    armTimer1(m_context.clock().time());
 }
 
 TForm1::~TForm1() = default;
@@ -193,9 +193,9 @@ void TForm1::connectHandlers()
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
 }
 
-void TForm1::armTimer1()
+void TForm1::armTimer1(QTime now)
 {
-    Timer1->start(msecsToNextSecond(m_context.clock().time()));
+    Timer1->start(msecsToNextSecond(now));
 }
 
 // Qt's events, forwarded to the handlers.
@@ -302,11 +302,9 @@ void TForm1::SpinEdit1Change()
 
 void TForm1::Timer1Timer()
 {
-    runHandler(this, [this] {
-        ShowTime(*this);
-        ShowTodayInTitle(*this, m_navigation);
-    });
-    armTimer1();
+    QDateTime now;
+    runHandler(this, [this, &now] { now = ClockTick(*this, m_navigation); });
+    armTimer1(now.isValid() ? now.time() : m_context.clock().time());
 }
 
 void TForm1::PageMode1Click()

@@ -78,7 +78,7 @@ private:
     void createStatusBar();
     void createPopupMenu();
     void connectHandlers();
-    void armTimer1();
+    void armTimer1(QTime now);
     void fitOuterSize();
 
     // Handlers.

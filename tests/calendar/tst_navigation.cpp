@@ -204,13 +204,12 @@ void TestNavigation::titleFollowsMidnight()
 {
     FakeCalendarView view(CalendarDate(2024, 2, 28));
     view.now = QDateTime(QDate(2024, 2, 28), QTime(23, 59, 59));
-    ShowTodayInTitle(view, view.state);
+    ClockTick(view, view.state);
     QCOMPARE(view.applicationTitle, QStringLiteral("Dayglass"));
 
     FirstActivation(view, view.state);
     view.now = view.now.addSecs(1);
-    ShowTime(view);
-    ShowTodayInTitle(view, view.state);
+    QCOMPARE(ClockTick(view, view.state), view.now);
     QCOMPARE(view.applicationTitle, QStringLiteral("2/29/24"));
     QCOMPARE(view.timePanel, QStringLiteral("12:00:00 AM"));
     // The held date is the user's: it stays.
@@ -219,7 +218,7 @@ void TestNavigation::titleFollowsMidnight()
 
     // The clock set back across midnight brings the title back as well.
     view.now = view.now.addSecs(-2);
-    ShowTodayInTitle(view, view.state);
+    ClockTick(view, view.state);
     QCOMPARE(view.applicationTitle, QStringLiteral("2/28/24"));
 }
 
