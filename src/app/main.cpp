@@ -11,10 +11,7 @@
 
 int main(int argc, char *argv[])
 {
-    const QByteArray platform = platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
-    if (!platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
-
+    applyPlatformChoices();
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),

@@ -11,3 +11,9 @@ inline QByteArray platformToChoose(const QByteArray &chosenPlatform, const QByte
         return QByteArray();
     return QByteArrayLiteral("xcb");
 }
+
+// Sets, before the application object exists, what the environment has not set already: the
+// platform above, and X without shared-memory flushes. The window is small and its clock
+// repaints a few characters a second; a shared-memory flush costs a round trip to the X server
+// each time, more than sending those pixels does.
+void applyPlatformChoices();

@@ -1,21 +1,18 @@
 #include "calendar/statusbar.h"
 
-#include <QLabel>
+#include "calendar/statusbarpanel.h"
+
 #include <QSizeGrip>
 
 StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
     : QWidget(parent)
     , m_firstPanelWidth(firstPanelWidth)
-    , m_panels{new QLabel(this), new QLabel(this)}
+    , m_panels{new StatusBarPanel(Qt::AlignCenter, this),
+          new StatusBarPanel(Qt::AlignLeft | Qt::AlignVCenter, this)}
     , m_sizeGrip(new QSizeGrip(this))
-{
-    for (QLabel *label : m_panels)
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_panels[0]->setAlignment(Qt::AlignCenter);
-    m_panels[1]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
+{ }
 
-QLabel *StatusBar::panel(int index) const
+StatusBarPanel *StatusBar::panel(int index) const
 {
     return m_panels[index];
 }
@@ -26,10 +23,8 @@ void StatusBar::resizeEvent(QResizeEvent *)
     const QSize grip = m_sizeGrip->sizeHint();
     m_sizeGrip->setGeometry(
         width() - grip.width(), height() - grip.height(), grip.width(), grip.height());
-    // Fixed sizes: a label of fixed size asks for no new layout when its text changes.
-    m_panels[0]->move(0, gap);
-    m_panels[0]->setFixedSize(m_firstPanelWidth, height() - gap);
+    m_panels[0]->setGeometry(0, gap, m_firstPanelWidth, height() - gap);
     const int secondLeft = m_firstPanelWidth + gap;
-    m_panels[1]->move(secondLeft, gap);
-    m_panels[1]->setFixedSize(qMax(0, width() - secondLeft - grip.width()), height() - gap);
+    m_panels[1]->setGeometry(
+        secondLeft, gap, qMax(0, width() - secondLeft - grip.width()), height() - gap);
 }

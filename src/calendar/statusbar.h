@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
-class QLabel;
 class QSizeGrip;
+class StatusBarPanel;
 
 // A status bar of two text panels: the first of a fixed width, the second to the bar's end.
-// The panels are placed by hand, without a layout, so a changing text repaints its own panel
-// and nothing else.
+// The panels are placed by hand, without a layout, so a changing text repaints within its own
+// panel and nothing else.
 class StatusBar : public QWidget
 {
     Q_OBJECT
@@ -15,13 +15,13 @@ class StatusBar : public QWidget
 public:
     StatusBar(int firstPanelWidth, QWidget *parent = nullptr);
 
-    QLabel *panel(int index) const;
+    StatusBarPanel *panel(int index) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     int m_firstPanelWidth;
-    QLabel *m_panels[2];
+    StatusBarPanel *m_panels[2];
     QSizeGrip *m_sizeGrip;
 };

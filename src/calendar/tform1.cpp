@@ -6,6 +6,7 @@
 #include "calendar/monthgrid.h"
 #include "calendar/nametables.h"
 #include "calendar/statusbar.h"
+#include "calendar/statusbarpanel.h"
 #include "calendar/tabcontrol.h"
 #include "calendar/yearspinner.h"
 #include "settings/settingsroutines.h"
@@ -367,7 +368,7 @@ void TForm1::setSpinnerValue(int value)
 
 void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
 {
-    QLabel *label = StatusBar1->panel(panel);
+    StatusBarPanel *label = StatusBar1->panel(panel);
     if (label->text() == text)
         return;
     label->setText(text);

@@ -1,6 +1,7 @@
 #include "../calendar/tform1fixture.h"
 #include "about/tform2.h"
 #include "calendar/statusbar.h"
+#include "calendar/statusbarpanel.h"
 #include "calendar/yearspinner.h"
 
 #include <QApplication>

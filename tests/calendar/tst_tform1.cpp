@@ -1,5 +1,6 @@
 #include "calendar/monthgrid.h"
 #include "calendar/statusbar.h"
+#include "calendar/statusbarpanel.h"
 #include "calendar/tabcontrol.h"
 #include "calendar/yearspinner.h"
 #include "tform1fixture.h"
@@ -31,7 +32,7 @@ private Q_SLOTS:
     void clockFollowsJumps();
 
 private:
-    static QLabel *panel(const TForm1Fixture &fixture, int index)
+    static StatusBarPanel *panel(const TForm1Fixture &fixture, int index)
     {
         return fixture.form->StatusBar1->panel(index);
     }
@@ -244,7 +245,7 @@ void TestTForm1::clockTickRepaintsOnlyItsPanel()
     QTRY_VERIFY(!recorder.painted.isEmpty());
     QTest::qWait(20);
 
-    QLabel *clock = panel(fixture, 1);
+    StatusBarPanel *clock = panel(fixture, 1);
     const QRect clockArea(clock->mapTo(&form, QPoint(0, 0)), clock->size());
     for (const auto &[widget, rect] : std::as_const(recorder.painted)) {
         QVERIFY2(clockArea.contains(rect), qPrintable(widget->objectName()));
@@ -272,6 +273,8 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
     QCOMPARE(accessibleText(form.Label2), QStringLiteral("Wednesday"));
     QCOMPARE(accessibleText(form.SpinEdit1), QStringLiteral("Select Year"));
     QCOMPARE(accessibleText(form.Calendar1), QStringLiteral("Wednesday, January 31, 2024"));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(panel(fixture, 1))->role(), QAccessible::StaticText);
     QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form.SpinEdit1);
     QCOMPARE(spinner->text(QAccessible::Value), QStringLiteral("2024"));
 }

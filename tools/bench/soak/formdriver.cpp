@@ -1,6 +1,7 @@
 #include "formdriver.h"
 
 #include "calendar/statusbar.h"
+#include "calendar/statusbarpanel.h"
 #include "calendar/tabcontrol.h"
 #include "calendar/tform1.h"
 #include "calendar/yearspinner.h"
@@ -38,7 +39,7 @@ void FormDriver::changeYear(int step)
 bool FormDriver::tick()
 {
     m_clock = m_clock.addSecs(1);
-    const QLabel *clockPanel = m_form.StatusBar1->panel(1);
+    const StatusBarPanel *clockPanel = m_form.StatusBar1->panel(1);
     const QString before = clockPanel->text();
     m_form.Timer1->start(0);
     for (int pass = 0; pass < maxPassesPerTick; ++pass) {
