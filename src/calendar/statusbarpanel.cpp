@@ -1,6 +1,7 @@
 #include "calendar/statusbarpanel.h"
 
 #include <QAccessibleWidget>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -40,7 +41,9 @@ void StatusBarPanel::setText(const QString &text)
 
 void StatusBarPanel::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    // A clock tick repaints a few characters inside the bevel; the bevel needs no redrawing then.
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setClipRect(contentsRect());
     painter.setPen(palette().color(QPalette::WindowText));
@@ -66,6 +69,7 @@ QRect StatusBarPanel::changedArea(const QString &before, const QString &after) c
     const int left = area.left() + metrics.horizontalAdvance(after.left(common)) - 1;
     const int right = area.left()
         + qMax(metrics.horizontalAdvance(before), metrics.horizontalAdvance(after)) + 1;
-    return QRect(QPoint(qMax(area.left(), left), area.top()), QPoint(qMin(area.right(), right),
-        area.bottom())).intersected(area);
+    return QRect(QPoint(qMax(area.left(), left), area.top()),
+        QPoint(qMin(area.right(), right), area.bottom()))
+        .intersected(area);
 }
