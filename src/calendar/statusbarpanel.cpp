@@ -9,7 +9,8 @@ constexpr int textMargin = 2;
 
 QAccessibleInterface *statusPanelAccessible(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("StatusBarPanel") && object && object->isWidgetType())
+    if (className == QLatin1String(StatusBarPanel::staticMetaObject.className()) && object
+        && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
     return nullptr;
 }

@@ -3,8 +3,8 @@
 #include <QFrame>
 
 // A status bar panel: a sunken frame with one line of text. The clock changes its text every
-// second, so a new text repaints only the characters that changed, not the whole panel. Screen
-// readers read it as a label whose name is its text.
+// second, so a new text is painted at once, without a posted update, and only where characters
+// changed. Screen readers read it as a label whose name is its text.
 class StatusBarPanel : public QFrame
 {
     Q_OBJECT
