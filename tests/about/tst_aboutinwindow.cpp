@@ -26,8 +26,7 @@ void TestAboutInWindow::closingAboutChangesNoText()
     TForm1 &form = *fixture.form;
     TForm2 about(96, &form);
     form.setAboutWindow(&about);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
 
     const auto texts = [&form] {
         return QStringList{form.windowIconText(), form.StatusBar1->panel(0)->text(),

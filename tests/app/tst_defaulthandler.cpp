@@ -1,4 +1,5 @@
 #include "app/defaulthandler.h"
+#include "failureboxwatcher.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,26 +21,15 @@ void TestDefaultHandler::failureIsShownAndContained()
     window.setWindowIconText(QStringLiteral("2/28/24"));
     window.show();
 
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        box->accept();
-    });
+    FailureBoxWatcher watcher;
+    watcher.answerNext();
     const bool completed = runHandler(&window, [] { throw Failure(QStringLiteral("Boom")); });
 
     QVERIFY(!completed);
-    QCOMPARE(text, QStringLiteral("Boom."));
-    QCOMPARE(title, QStringLiteral("2/28/24"));
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, QMessageBox::Ok);
+    QCOMPARE(watcher.text, QStringLiteral("Boom."));
+    QCOMPARE(watcher.title, QStringLiteral("2/28/24"));
+    QCOMPARE(watcher.icon, QMessageBox::Critical);
+    QCOMPARE(watcher.buttons, QMessageBox::Ok);
     QVERIFY(runHandler(&window, [] {}));
 }
 

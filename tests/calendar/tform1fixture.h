@@ -4,6 +4,7 @@
 #include "filebytes.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 inline const QDateTime fixtureStart(QDate(2024, 1, 31), QTime(13, 5, 9));
@@ -24,6 +25,13 @@ struct TForm1Fixture
         context.logicalDpi = 96;
         context.settingsPath = settingsPath();
         form = std::make_unique<TForm1>(context);
+    }
+
+    // Shows the window and waits until it can be seen.
+    bool showExposed() const
+    {
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
     }
 
     QString settingsPath() const { return folder.filePath(QStringLiteral("Dgls141.ini")); }

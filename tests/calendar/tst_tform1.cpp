@@ -104,8 +104,7 @@ void TestTForm1::firstShowingBringsTextsInLine()
 {
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     QCOMPARE(form.windowIconText(), QStringLiteral("1/31/24"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Dayglass"));
     QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("January"));
@@ -127,8 +126,7 @@ void TestTForm1::tabsMoveTheCalendar()
 {
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     QTabBar *tabs = form.TabControl1->tabBar();
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -146,8 +144,7 @@ void TestTForm1::spinnerMovesTheYear()
 {
     TForm1Fixture fixture(QDateTime(QDate(2024, 2, 29), QTime(9, 0)));
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     form.SpinEdit1->setFocus();
     QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
     QCOMPARE(form.SpinEdit1->value(), 2025);
@@ -162,8 +159,7 @@ void TestTForm1::pageModeSwapsGridAndDayPage()
 {
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
 
     form.PageMode1->trigger();
     QVERIFY(form.PageMode1->isChecked());
@@ -196,8 +192,7 @@ void TestTForm1::rightClickOpensMenu()
     QFETCH(QString, target);
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     if (target == QLatin1String("Panel2"))
         form.PageMode1->trigger();
     auto *widget = form.findChild<QWidget *>(target);
@@ -216,8 +211,7 @@ void TestTForm1::clockTickRepaintsOnlyItsPanel()
     // Just before a second turns, so the phased timer fires at once.
     TForm1Fixture fixture(QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9, 995)));
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     QTest::qWait(20);
 
     struct PaintRecorder : QObject
@@ -261,8 +255,7 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
 {
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     const auto accessibleText = [](QObject *object) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
         return accessible ? accessible->text(QAccessible::Name) : QString();
@@ -297,8 +290,7 @@ void TestTForm1::clockFollowsJumps()
 
     TForm1Fixture fixture(QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9, 995)));
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     *fixture.now = QDateTime(QDate(2024, 1, 31), after);
 
     // The tick that was due reads the time afresh and re-arms for the next wall-clock second:

@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "settings/profilefile.h"
 
 #include <QDir>
@@ -39,21 +40,6 @@ private:
 
 namespace {
 const QString fallback = QStringLiteral("default");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return file.readAll();
-}
 
 // The mode bits alone; QFileInfo adds the current user's bits, which say nothing about the file.
 QFile::Permissions modeBits(const QString &path)
@@ -155,7 +141,7 @@ void tst_ProfileFile::reading()
     QFETCH(QString, key);
     QFETCH(QString, expected);
 
-    writeBytes(filePath(), file);
+    QVERIFY(writeFileBytes(filePath(), file));
     QCOMPARE(ProfileFile(filePath()).readString(section, key, fallback), expected);
 }
 
@@ -256,10 +242,10 @@ void tst_ProfileFile::writing()
     QFETCH(bool, written);
     QFETCH(QByteArray, after);
 
-    writeBytes(filePath(), before);
+    QVERIFY(writeFileBytes(filePath(), before));
     ProfileFile profile(filePath());
     QCOMPARE(profile.writeString(section, key, value), written);
-    QCOMPARE(readBytes(filePath()), after);
+    QCOMPARE(readFileBytes(filePath()), after);
 }
 
 void tst_ProfileFile::saveKeepsEverythingElseByteForByte()
@@ -311,13 +297,13 @@ void tst_ProfileFile::saveKeepsEverythingElseByteForByte()
         {"Properties", "SaveOnExit", "1"},
     };
 
-    writeBytes(filePath(), before);
+    QVERIFY(writeFileBytes(filePath(), before));
     for (int round = 1; round <= 2; ++round) {
         ProfileFile profile(filePath());
         for (const auto &[section, key, value] : save)
             QVERIFY(profile.writeString(section, key, value));
         // The second save finds every key and writes the same bytes again.
-        QCOMPARE(readBytes(filePath()), expected);
+        QCOMPARE(readFileBytes(filePath()), expected);
     }
 }
 
@@ -329,15 +315,15 @@ void tst_ProfileFile::newFileAndFolderAreCreated()
         QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")));
     QVERIFY(profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("1")));
-    QCOMPARE(
-        readBytes(path), QByteArray("[Application]\r\nVersion=1.41\r\n[Properties]\r\nTop=1\r\n"));
+    QCOMPARE(readFileBytes(path),
+        QByteArray("[Application]\r\nVersion=1.41\r\n[Properties]\r\nTop=1\r\n"));
 }
 
 void tst_ProfileFile::readOnlyFileIsRefused()
 {
     // The check is on the mode bits, so this holds when the tests run as root too.
     const QByteArray before = "[Properties]\nTop=1\n";
-    writeBytes(filePath(), before);
+    QVERIFY(writeFileBytes(filePath(), before));
     QVERIFY(QFile::setPermissions(filePath(), readOnlyMode));
     auto restore
         = qScopeGuard([&] { QFile::setPermissions(filePath(), readOnlyMode | QFile::WriteOwner); });
@@ -347,7 +333,7 @@ void tst_ProfileFile::readOnlyFileIsRefused()
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(!profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Left"), QStringLiteral("32")));
-    QCOMPARE(readBytes(filePath()), before);
+    QCOMPARE(readFileBytes(filePath()), before);
     QCOMPARE(modeBits(filePath()), readOnlyMode);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dgls141.ini"});
 }
@@ -368,7 +354,7 @@ void tst_ProfileFile::unwritableFolderIsRefused()
     const QByteArray before = "[Properties]\nTop=1\n";
     QVERIFY(QDir().mkpath(folder));
     if (fileExists)
-        writeBytes(path, before);
+        QVERIFY(writeFileBytes(path, before));
     QVERIFY(QFile::setPermissions(folder, folderReadOnlyMode));
     auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
@@ -379,7 +365,7 @@ void tst_ProfileFile::unwritableFolderIsRefused()
     const QStringList expectedEntries = fileExists ? QStringList{"Dgls141.ini"} : QStringList{};
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expectedEntries);
     if (fileExists)
-        QCOMPARE(readBytes(path), before);
+        QCOMPARE(readFileBytes(path), before);
 }
 
 void tst_ProfileFile::symbolicLinkStaysALink()
@@ -388,7 +374,7 @@ void tst_ProfileFile::symbolicLinkStaysALink()
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config"))));
     const QString target = m_dir->filePath(QStringLiteral("real/settings.ini"));
     const QString link = m_dir->filePath(QStringLiteral("config/Dgls141.ini"));
-    writeBytes(target, "[Properties]\nTop=1\n");
+    QVERIFY(writeFileBytes(target, "[Properties]\nTop=1\n"));
     QVERIFY(QFile::link(target, link));
 
     ProfileFile profile(link);
@@ -396,7 +382,7 @@ void tst_ProfileFile::symbolicLinkStaysALink()
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
-    QCOMPARE(readBytes(target), QByteArray("[Properties]\nTop=32\n"));
+    QCOMPARE(readFileBytes(target), QByteArray("[Properties]\nTop=32\n"));
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
         QStringList{"Dgls141.ini"});
 }
@@ -410,19 +396,19 @@ void tst_ProfileFile::danglingLinkCreatesItsTarget()
     QVERIFY(profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(filePath()).isSymLink());
-    QCOMPARE(readBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
+    QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
 }
 
 void tst_ProfileFile::permissionBitsAreKept()
 {
     const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-    writeBytes(filePath(), "[Properties]\nTop=1\n");
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\nTop=1\n"));
     QVERIFY(QFile::setPermissions(filePath(), mode));
 
     ProfileFile profile(filePath());
     QVERIFY(profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
-    QCOMPARE(readBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
+    QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
     QCOMPARE(modeBits(filePath()), mode);
 }
 

@@ -1,4 +1,5 @@
 #include "../calendar/tform1fixture.h"
+#include "failureboxwatcher.h"
 #include "filebytes.h"
 
 #include <QApplication>
@@ -26,35 +27,11 @@ private Q_SLOTS:
     void boundsOutsideEveryScreenComeBackOnScreen();
 };
 
-namespace {
-// Answers the next error box and hands back what it said.
-struct FailureBoxWatcher
-{
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-
-    void answerNext()
-    {
-        QTimer::singleShot(0, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return answerNext();
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            box->accept();
-        });
-    }
-};
-} // namespace
-
 void TestSettingsInWindow::noFileOpensWithTheDefaults()
 {
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     QCOMPARE(form.frameGeometry(), QRect(1, 1, 457, 340));
     QVERIFY(!form.isMaximized());
     QVERIFY(!form.PageMode1->isChecked());
@@ -69,8 +46,7 @@ void TestSettingsInWindow::storedPageModeAndOptionAreApplied()
     TForm1Fixture fixture(
         fixtureStart, "[Properties]\r\nPageMode=1\r\nSaveOnExit=1\r\nLeft=40\r\nTop=50\r\n");
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     QCOMPARE(form.frameGeometry(), QRect(40, 50, 457, 340));
     QVERIFY(form.PageMode1->isChecked());
     QVERIFY(form.Panel2->isVisible());
@@ -90,8 +66,7 @@ void TestSettingsInWindow::closingSavesWhenTheOptionIsOn()
     QFETCH(bool, byExitCommand);
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     form.SaveSettingsonExit1->trigger();
     QVERIFY(form.SaveSettingsonExit1->isChecked());
     if (byExitCommand)
@@ -109,8 +84,7 @@ void TestSettingsInWindow::refusedSaveOnCloseKeepsTheWindowOpen()
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
     const QString path = fixture.settingsPath();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     form.SaveSettingsonExit1->trigger();
     QVERIFY(writeFileBytes(path, "[Properties]\r\nSaveOnExit=1\r\n"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -136,8 +110,7 @@ void TestSettingsInWindow::saveNowReportsARefusedWrite()
     const QString path = fixture.settingsPath();
     QVERIFY(writeFileBytes(path, ""));
     QFile::setPermissions(path, QFile::ReadOwner);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
 
     FailureBoxWatcher watcher;
     watcher.answerNext();
@@ -151,8 +124,7 @@ void TestSettingsInWindow::boundsOutsideEveryScreenComeBackOnScreen()
     TForm1Fixture fixture(
         fixtureStart, "[Properties]\r\nLeft=50000\r\nTop=40\r\nWidth=457\r\nHeight=340\r\n");
     TForm1 &form = *fixture.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(fixture.showExposed());
     const QRect screen = form.screen()->availableGeometry();
     QVERIFY(screen.contains(form.frameGeometry()));
     QCOMPARE(form.frameGeometry().size(), QSize(457, 340));
