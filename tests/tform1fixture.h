@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/tform1.h"
+#include "widgets/calendar/tform1.h"
 #include "filebytes.h"
 
 #include <QTemporaryDir>

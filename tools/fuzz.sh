@@ -26,5 +26,5 @@ seed mixed 'Top=5\n[Other]\r\n[Gr\xc3\xb6\xc3\x9f\x65]\nWei\xc3\x9f=\xe2\x82\xac
 # UBSan and ASan findings abort the run, so libFuzzer reports them as crashes and exits non-zero.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/tests/settings/fuzz_profilefile" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+"$build/tests/core/settings/fuzz_profilefile" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/" "$workdir/corpus"

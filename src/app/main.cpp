@@ -1,8 +1,8 @@
-#include "about/tform2.h"
-#include "app/platformchoice.h"
+#include "widgets/about/tform2.h"
+#include "core/platformchoice.h"
 #include "app/stopsignals.h"
-#include "calendar/tform1.h"
-#include "settings/settingsfilepath.h"
+#include "widgets/calendar/tform1.h"
+#include "core/settings/settingsfilepath.h"
 
 #include <QApplication>
 #include <QIcon>

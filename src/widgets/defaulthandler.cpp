@@ -1,4 +1,4 @@
-#include "app/defaulthandler.h"
+#include "widgets/defaulthandler.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "calendar/designscale.h"
+#include "widgets/designscale.h"
 
 #include <QFontMetrics>
 

@@ -1,4 +1,4 @@
-#include "app/platformchoice.h"
+#include "core/platformchoice.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/defaulthandler.h"
+#include "widgets/defaulthandler.h"
 #include "failureboxwatcher.h"
 
 #include <QApplication>

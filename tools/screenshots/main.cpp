@@ -4,9 +4,9 @@
 // The scale comes from the environment (QT_SCALE_FACTOR) and goes into the file names, as
 // <scene>-<palette>-<scale>x.png.
 
-#include "about/tform2.h"
-#include "calendar/monthgrid.h"
-#include "calendar/tform1.h"
+#include "widgets/about/tform2.h"
+#include "widgets/calendar/monthgrid.h"
+#include "widgets/calendar/tform1.h"
 #include "darkpalette.h"
 #include "windowshot.h"
 

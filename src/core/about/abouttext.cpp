@@ -1,4 +1,4 @@
-#include "about/abouttext.h"
+#include "core/about/abouttext.h"
 
 QStringList aboutMemoLines()
 {

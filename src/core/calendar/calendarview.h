@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/calendardate.h"
+#include "core/calendar/calendardate.h"
 
 #include <QDateTime>
 #include <QString>

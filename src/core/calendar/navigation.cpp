@@ -1,8 +1,8 @@
-#include "calendar/navigation.h"
+#include "core/calendar/navigation.h"
 
-#include "calendar/calendarview.h"
-#include "calendar/localetexts.h"
-#include "calendar/nametables.h"
+#include "core/calendar/calendarview.h"
+#include "core/calendar/localetexts.h"
+#include "core/calendar/nametables.h"
 
 namespace {
 constexpr int february = 2;

@@ -1,4 +1,4 @@
-#include "settings/profilefile.h"
+#include "core/settings/profilefile.h"
 
 #include <QDir>
 #include <QFile>

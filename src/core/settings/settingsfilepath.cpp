@@ -1,4 +1,4 @@
-#include "settings/settingsfilepath.h"
+#include "core/settings/settingsfilepath.h"
 
 #include <QDir>
 

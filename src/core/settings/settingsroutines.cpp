@@ -1,9 +1,9 @@
-#include "settings/settingsroutines.h"
+#include "core/settings/settingsroutines.h"
 
-#include "settings/profilefile.h"
-#include "settings/profileinteger.h"
-#include "settings/settings.h"
-#include "settings/settingswindow.h"
+#include "core/settings/profilefile.h"
+#include "core/settings/profileinteger.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingswindow.h"
 
 namespace {
 const QString application = QStringLiteral("Application");

@@ -1,4 +1,4 @@
-#include "settings/visiblebounds.h"
+#include "core/settings/visiblebounds.h"
 
 #include <algorithm>
 

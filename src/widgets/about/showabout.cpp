@@ -1,6 +1,6 @@
-#include "about/showabout.h"
+#include "widgets/about/showabout.h"
 
-#include "about/tform2.h"
+#include "widgets/about/tform2.h"
 
 void ShowAbout(TForm2 &form)
 {

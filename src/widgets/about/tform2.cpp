@@ -1,8 +1,8 @@
-#include "about/tform2.h"
+#include "widgets/about/tform2.h"
 
-#include "about/abouttext.h"
-#include "about/placement.h"
-#include "calendar/designscale.h"
+#include "core/about/abouttext.h"
+#include "core/about/placement.h"
+#include "widgets/designscale.h"
 
 #include <QFrame>
 #include <QLabel>

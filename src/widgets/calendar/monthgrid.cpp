@@ -1,4 +1,4 @@
-#include "calendar/monthgrid.h"
+#include "widgets/calendar/monthgrid.h"
 
 #include <QPainter>
 

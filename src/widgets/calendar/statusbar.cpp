@@ -1,6 +1,6 @@
-#include "calendar/statusbar.h"
+#include "widgets/calendar/statusbar.h"
 
-#include "calendar/statusbarpanel.h"
+#include "widgets/calendar/statusbarpanel.h"
 
 #include <QSizeGrip>
 

@@ -1,4 +1,4 @@
-#include "calendar/statusbarpanel.h"
+#include "widgets/calendar/statusbarpanel.h"
 
 #include <QAccessibleWidget>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "calendar/tabcontrol.h"
+#include "widgets/calendar/tabcontrol.h"
 
 #include <QPainter>
 #include <QSignalBlocker>

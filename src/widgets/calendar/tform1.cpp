@@ -1,16 +1,16 @@
-#include "calendar/tform1.h"
+#include "widgets/calendar/tform1.h"
 
-#include "about/showabout.h"
-#include "app/defaulthandler.h"
-#include "calendar/clockphase.h"
-#include "calendar/monthgrid.h"
-#include "calendar/nametables.h"
-#include "calendar/statusbar.h"
-#include "calendar/statusbarpanel.h"
-#include "calendar/tabcontrol.h"
-#include "calendar/yearspinner.h"
-#include "settings/settingsroutines.h"
-#include "settings/visiblebounds.h"
+#include "widgets/about/showabout.h"
+#include "widgets/defaulthandler.h"
+#include "core/calendar/clockphase.h"
+#include "widgets/calendar/monthgrid.h"
+#include "core/calendar/nametables.h"
+#include "widgets/calendar/statusbar.h"
+#include "widgets/calendar/statusbarpanel.h"
+#include "widgets/calendar/tabcontrol.h"
+#include "widgets/calendar/yearspinner.h"
+#include "core/settings/settingsroutines.h"
+#include "core/settings/visiblebounds.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

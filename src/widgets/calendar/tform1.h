@@ -8,13 +8,13 @@
 // back by the settings routines. Components keep their design names, kind plus number, as
 // members and as object names.
 
-#include "calendar/calendarview.h"
-#include "calendar/designscale.h"
-#include "calendar/desktopcontext.h"
-#include "calendar/localetexts.h"
-#include "calendar/navigation.h"
-#include "settings/settings.h"
-#include "settings/settingswindow.h"
+#include "core/calendar/calendarview.h"
+#include "widgets/designscale.h"
+#include "core/calendar/desktopcontext.h"
+#include "core/calendar/localetexts.h"
+#include "core/calendar/navigation.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingswindow.h"
 
 #include <QWidget>
 #include <optional>

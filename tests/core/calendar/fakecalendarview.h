@@ -1,8 +1,8 @@
 #pragma once
 
-#include "calendar/calendarview.h"
-#include "calendar/localetexts.h"
-#include "calendar/navigation.h"
+#include "core/calendar/calendarview.h"
+#include "core/calendar/localetexts.h"
+#include "core/calendar/navigation.h"
 
 #include <QStringList>
 #include <algorithm>

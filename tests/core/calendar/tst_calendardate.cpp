@@ -1,4 +1,4 @@
-#include "calendar/calendardate.h"
+#include "core/calendar/calendardate.h"
 
 #include <QTest>
 

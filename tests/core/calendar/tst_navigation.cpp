@@ -1,4 +1,4 @@
-#include "calendar/nametables.h"
+#include "core/calendar/nametables.h"
 #include "fakecalendarview.h"
 
 #include <QTest>

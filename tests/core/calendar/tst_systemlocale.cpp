@@ -1,4 +1,4 @@
-#include "calendar/localetexts.h"
+#include "core/calendar/localetexts.h"
 
 #include <QTest>
 #include <QTime>

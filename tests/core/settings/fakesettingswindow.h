@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/settingswindow.h"
+#include "core/settings/settingswindow.h"
 
 #include <functional>
 

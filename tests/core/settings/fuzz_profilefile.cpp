@@ -1,7 +1,7 @@
 // libFuzzer target: the profile reader, writer and integer rule on arbitrary file contents. Beyond
 // the sanitizers' reports, a write must read back and leave other keys as they were.
-#include "settings/profilefile.h"
-#include "settings/profileinteger.h"
+#include "core/settings/profilefile.h"
+#include "core/settings/profileinteger.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "filebytes.h"
-#include "settings/profilefile.h"
+#include "core/settings/profilefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "settings/profileinteger.h"
+#include "core/settings/profileinteger.h"
 
 #include <QTest>
 

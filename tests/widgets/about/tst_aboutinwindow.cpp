@@ -1,8 +1,8 @@
-#include "../calendar/tform1fixture.h"
-#include "about/tform2.h"
-#include "calendar/statusbar.h"
-#include "calendar/statusbarpanel.h"
-#include "calendar/yearspinner.h"
+#include "tform1fixture.h"
+#include "widgets/about/tform2.h"
+#include "widgets/calendar/statusbar.h"
+#include "widgets/calendar/statusbarpanel.h"
+#include "widgets/calendar/yearspinner.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "about/placement.h"
-#include "about/showabout.h"
-#include "about/tform2.h"
-#include "calendar/designscale.h"
+#include "core/about/placement.h"
+#include "widgets/about/showabout.h"
+#include "widgets/about/tform2.h"
+#include "widgets/designscale.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "calendar/monthgrid.h"
-#include "calendar/statusbar.h"
-#include "calendar/statusbarpanel.h"
-#include "calendar/tabcontrol.h"
-#include "calendar/yearspinner.h"
+#include "widgets/calendar/monthgrid.h"
+#include "widgets/calendar/statusbar.h"
+#include "widgets/calendar/statusbarpanel.h"
+#include "widgets/calendar/tabcontrol.h"
+#include "widgets/calendar/yearspinner.h"
 #include "tform1fixture.h"
 
 #include <QAccessible>

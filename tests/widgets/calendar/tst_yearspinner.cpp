@@ -1,4 +1,4 @@
-#include "calendar/yearspinner.h"
+#include "widgets/calendar/yearspinner.h"
 
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>

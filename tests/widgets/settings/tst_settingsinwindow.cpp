@@ -1,4 +1,4 @@
-#include "../calendar/tform1fixture.h"
+#include "tform1fixture.h"
 #include "failureboxwatcher.h"
 #include "filebytes.h"
 

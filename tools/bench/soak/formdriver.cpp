@@ -1,10 +1,10 @@
 #include "formdriver.h"
 
-#include "calendar/statusbar.h"
-#include "calendar/statusbarpanel.h"
-#include "calendar/tabcontrol.h"
-#include "calendar/tform1.h"
-#include "calendar/yearspinner.h"
+#include "widgets/calendar/statusbar.h"
+#include "widgets/calendar/statusbarpanel.h"
+#include "widgets/calendar/tabcontrol.h"
+#include "widgets/calendar/tform1.h"
+#include "widgets/calendar/yearspinner.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

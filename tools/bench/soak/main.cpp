@@ -5,10 +5,10 @@
 //
 // Usage: dayglass_soak [--iterations N] [--warmup N] [--paint-ticks N] [--report-every N]
 
-#include "calendar/desktopcontext.h"
-#include "calendar/statusbar.h"
-#include "calendar/statusbarpanel.h"
-#include "calendar/tform1.h"
+#include "core/calendar/desktopcontext.h"
+#include "widgets/calendar/statusbar.h"
+#include "widgets/calendar/statusbarpanel.h"
+#include "widgets/calendar/tform1.h"
 #include "formdriver.h"
 #include "paintrecorder.h"
 #include "residentmemory.h"
