@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/calendar/tform1.h"
 #include "filebytes.h"
+#include "widgets/calendar/tform1.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "widgets/about/tform2.h"
-#include "core/platformchoice.h"
 #include "app/stopsignals.h"
-#include "widgets/calendar/tform1.h"
+#include "core/platformchoice.h"
 #include "core/settings/settingsfilepath.h"
+#include "widgets/about/tform2.h"
+#include "widgets/calendar/tform1.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,5 +1,5 @@
-#include "widgets/defaulthandler.h"
 #include "failureboxwatcher.h"
+#include "widgets/defaulthandler.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -4,10 +4,10 @@
 // The scale comes from the environment (QT_SCALE_FACTOR) and goes into the file names, as
 // <scene>-<palette>-<scale>x.png.
 
+#include "darkpalette.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/tform1.h"
-#include "darkpalette.h"
 #include "windowshot.h"
 
 #include <QAction>

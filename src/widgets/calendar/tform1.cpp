@@ -1,16 +1,16 @@
 #include "widgets/calendar/tform1.h"
 
-#include "widgets/about/showabout.h"
-#include "widgets/defaulthandler.h"
 #include "core/calendar/clockphase.h"
-#include "widgets/calendar/monthgrid.h"
 #include "core/calendar/nametables.h"
+#include "core/settings/settingsroutines.h"
+#include "core/settings/visiblebounds.h"
+#include "widgets/about/showabout.h"
+#include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/yearspinner.h"
-#include "core/settings/settingsroutines.h"
-#include "core/settings/visiblebounds.h"
+#include "widgets/defaulthandler.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

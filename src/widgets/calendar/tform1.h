@@ -9,12 +9,12 @@
 // members and as object names.
 
 #include "core/calendar/calendarview.h"
-#include "widgets/designscale.h"
 #include "core/calendar/desktopcontext.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
+#include "widgets/designscale.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "filebytes.h"
 #include "core/settings/profilefile.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "fakesettingswindow.h"
-#include "filebytes.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
+#include "fakesettingswindow.h"
+#include "filebytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>

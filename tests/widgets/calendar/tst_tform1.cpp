@@ -1,9 +1,9 @@
+#include "tform1fixture.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/yearspinner.h"
-#include "tform1fixture.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "tform1fixture.h"
 #include "filebytes.h"
+#include "tform1fixture.h"
 
 #include <QTest>
 #include <QWindow>

@@ -1,6 +1,6 @@
-#include "tform1fixture.h"
 #include "failureboxwatcher.h"
 #include "filebytes.h"
+#include "tform1fixture.h"
 
 #include <QApplication>
 #include <QFile>

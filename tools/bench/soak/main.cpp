@@ -6,12 +6,12 @@
 // Usage: dayglass_soak [--iterations N] [--warmup N] [--paint-ticks N] [--report-every N]
 
 #include "core/calendar/desktopcontext.h"
-#include "widgets/calendar/statusbar.h"
-#include "widgets/calendar/statusbarpanel.h"
-#include "widgets/calendar/tform1.h"
 #include "formdriver.h"
 #include "paintrecorder.h"
 #include "residentmemory.h"
+#include "widgets/calendar/statusbar.h"
+#include "widgets/calendar/statusbarpanel.h"
+#include "widgets/calendar/tform1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
