@@ -19,7 +19,7 @@ struct TForm1Fixture
     {
         if (!settingsFile.isNull())
             writeFileBytes(settingsPath(), settingsFile);
-        DesktopContext context;
+        calendar::DesktopContext context;
         context.clock = [clock = now] { return *clock; };
         context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
         context.logicalDpi = 96;

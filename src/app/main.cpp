@@ -17,9 +17,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
         QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
 
-    DesktopContext context;
+    calendar::DesktopContext context;
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    context.settingsPath = settingsFilePath();
+    context.settingsPath = settings::userSettingsPath();
     context.traceClock = qEnvironmentVariableIsSet("DAYGLASS_TRACE_CLOCK");
 
     TForm1 form1(context);

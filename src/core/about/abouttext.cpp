@@ -1,10 +1,14 @@
 #include "core/about/abouttext.h"
 
+#include "core/version.h"
+
+namespace about {
+
 QStringList aboutMemoLines()
 {
     // The program's own words, typos included ("repostion"): the text is shown as written.
     return {
-        QStringLiteral("Dayglass for Windows 95 version 1.41"),
+        QStringLiteral("Dayglass for Windows 95 version ") + QLatin1String(dayglassVersion),
         QStringLiteral(""),
         QStringLiteral("This is a 32 bit at-a-glance calendar program for Windows 95. Select"),
         QStringLiteral("any month by clicking its tab. Use the spin button to change the"),
@@ -27,3 +31,5 @@ QStringList aboutMemoLines()
         QStringLiteral("choosing and double-click on its icon."),
     };
 }
+
+} // namespace about

@@ -1,5 +1,7 @@
 #include "core/calendar/calendardate.h"
 
+namespace calendar {
+
 namespace {
 constexpr int lastYear = 9999;
 
@@ -66,3 +68,5 @@ bool CalendarDate::replaceWith(int year, int month, int day)
     m_day = day;
     return true;
 }
+
+} // namespace calendar

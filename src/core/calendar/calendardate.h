@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+namespace calendar {
+
 // A date that does not exist was asked for (31 April, 29 February of a common year, ...).
 class EConvertError : public Failure
 {
@@ -45,3 +47,5 @@ private:
     int m_month;
     int m_day;
 };
+
+} // namespace calendar

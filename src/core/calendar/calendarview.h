@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace calendar {
+
 struct LocaleTexts;
 
 // What the date routines need of the main window. The window implements it over its controls;
@@ -41,3 +43,5 @@ public:
     virtual QDateTime currentDateTime() const = 0;
     virtual const LocaleTexts &localeTexts() const = 0;
 };
+
+} // namespace calendar

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+namespace calendar {
+
 // What the main window takes from the desktop: the clock, the locale, the screen's density and
 // where its settings file lives. Tests hand in their own.
 struct DesktopContext
@@ -16,3 +18,5 @@ struct DesktopContext
     // Report each change of the clock text on standard error, for measuring the clock's phase.
     bool traceClock = false;
 };
+
+} // namespace calendar

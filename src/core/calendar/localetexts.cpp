@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+namespace calendar {
+
 namespace {
 // The format with its quoted literals removed, so that letters inside quotes count for nothing.
 QString unquoted(const QString &format)
@@ -68,3 +70,5 @@ QString longTimeText(QTime time, const LocaleTexts &texts)
         text += u' ' + (time.hour() < 12 ? texts.amDesignator : texts.pmDesignator);
     return text;
 }
+
+} // namespace calendar

@@ -6,6 +6,8 @@
 class QDate;
 class QTime;
 
+namespace calendar {
+
 // What the date texts take from the locale: the short date format for the application title and
 // the pieces of the long time format that the clock is built from.
 struct LocaleTexts
@@ -27,3 +29,5 @@ QString shortDateText(QDate date, const LocaleTexts &texts);
 // Hours, separator, two-digit minutes, separator, two-digit seconds; on a 12-hour clock the hours
 // run 1-12 and a blank and the AM or PM designator follow.
 QString longTimeText(QTime time, const LocaleTexts &texts);
+
+} // namespace calendar

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace calendar {
+
 namespace {
 const QString errorText = QStringLiteral("Error");
 
@@ -27,3 +29,5 @@ QString weekdayNameText(int weekday)
         = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
     return entry(names, weekday);
 }
+
+} // namespace calendar

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+namespace calendar {
+
 // Fixed English names: the status bar and the day page speak English whatever the locale;
 // only the grid's weekday headings follow the locale. Out-of-range numbers give "Error".
 QString monthNameText(int month); // 1 = January ... 12 = December
 QString weekdayNameText(int weekday); // 1 = Sunday ... 7 = Saturday
+
+} // namespace calendar

@@ -4,6 +4,8 @@
 #include "core/calendar/localetexts.h"
 #include "core/calendar/nametables.h"
 
+namespace calendar {
+
 namespace {
 constexpr int february = 2;
 
@@ -109,3 +111,5 @@ void SwitchPageMode(CalendarView &view, bool &PageMode)
     PageMode = !view.isPageModeChecked();
     view.setPageModeShown(PageMode);
 }
+
+} // namespace calendar

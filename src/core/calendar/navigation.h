@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace calendar {
+
 class CalendarView;
 
 // The date routines' own state.
@@ -36,3 +38,5 @@ QDateTime ClockTick(CalendarView &view, NavigationState &state);
 
 // Swaps the grid and the day page; PageMode follows the check mark.
 void SwitchPageMode(CalendarView &view, bool &PageMode);
+
+} // namespace calendar

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace settings {
+
 namespace {
 constexpr qsizetype maxValueLength = 1023;
 constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
@@ -333,3 +335,5 @@ bool ProfileFile::writeString(const QString &section, const QString &key, const 
     QSaveFile out(target);
     return out.open(QIODevice::WriteOnly) && out.write(*changed) == changed->size() && out.commit();
 }
+
+} // namespace settings

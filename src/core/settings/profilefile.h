@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+namespace settings {
+
 // The settings file in the Windows profile (INI) format, read and written the way the Windows
 // profile functions do it, byte for byte where they leave the file alone (QSettings would escape
 // keys, add a [General] section and drop comments).
@@ -54,3 +56,5 @@ public:
 private:
     QString m_path;
 };
+
+} // namespace settings

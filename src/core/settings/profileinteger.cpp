@@ -3,6 +3,8 @@
 #include <limits>
 #include <optional>
 
+namespace settings {
+
 namespace {
 int hexDigitValue(QChar c)
 {
@@ -84,3 +86,5 @@ bool profileBoolean(const QString &text)
 {
     return profileInteger(text, 0) != 0;
 }
+
+} // namespace settings

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace settings {
+
 // The seven remembered values: zero and false until the settings file is read.
 struct Settings
 {
@@ -14,3 +16,5 @@ struct Settings
     bool PageMode = false;
     bool SaveOnExit = false;
 };
+
+} // namespace settings

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
-QString settingsFilePath()
+namespace settings {
+
+QString userSettingsPath()
 {
     // The XDG base-directory rule, read directly: QStandardPaths answers differently in test
     // mode, and QDir::isAbsolutePath() would also take Qt resource paths such as ":/x".
@@ -11,3 +13,5 @@ QString settingsFilePath()
         = configHome.startsWith(u'/') ? configHome : QDir::homePath() + QStringLiteral("/.config");
     return QDir::cleanPath(base + QStringLiteral("/dayglass/Dgls141.ini"));
 }
+
+} // namespace settings

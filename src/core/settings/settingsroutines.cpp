@@ -4,6 +4,9 @@
 #include "core/settings/profileinteger.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
+#include "core/version.h"
+
+namespace settings {
 
 namespace {
 const QString application = QStringLiteral("Application");
@@ -61,7 +64,7 @@ void SaveSettings(SettingsWindow &window, Settings &settings)
 {
     ProfileFile file(window.settingsFilePath());
     write(file, application, QStringLiteral("ProgramName"), QStringLiteral("Dgls141.exe"));
-    write(file, application, QStringLiteral("Version"), QStringLiteral("1.41"));
+    write(file, application, QStringLiteral("Version"), QLatin1String(dayglassVersion));
     switch (window.windowStateForSettings()) {
     case SettingsWindow::WindowState::Normal: {
         settings.Maximized = false;
@@ -101,3 +104,5 @@ QString SaveSettingsAtSessionEnd(SettingsWindow &window, Settings &settings)
     }
     return QString();
 }
+
+} // namespace settings

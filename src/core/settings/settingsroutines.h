@@ -2,6 +2,8 @@
 
 #include "core/failure.h"
 
+namespace settings {
+
 class SettingsWindow;
 struct Settings;
 
@@ -25,3 +27,5 @@ void SaveSettings(SettingsWindow &window, Settings &settings);
 QString SaveSettingsAtSessionEnd(SettingsWindow &window, Settings &settings);
 // The "Save Settings on Exit" command: flips the option and its check mark, writes nothing.
 void ToggleSaveOnExit(SettingsWindow &window, Settings &settings);
+
+} // namespace settings

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+namespace settings {
+
 // What the settings routines need of the main window. The window implements it; tests
 // implement it with a fake.
 class SettingsWindow
@@ -26,3 +28,5 @@ public:
 
     virtual QString settingsFilePath() const = 0;
 };
+
+} // namespace settings

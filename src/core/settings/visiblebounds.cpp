@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace settings {
+
 QRect visibleBounds(const QRect &bounds, const QList<QRect> &screens, const QRect &primaryArea)
 {
     const bool onSomeScreen = std::any_of(screens.begin(), screens.end(),
@@ -13,3 +15,5 @@ QRect visibleBounds(const QRect &bounds, const QList<QRect> &screens, const QRec
     moved.moveCenter(primaryArea.center());
     return moved;
 }
+
+} // namespace settings

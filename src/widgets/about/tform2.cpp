@@ -2,6 +2,7 @@
 
 #include "core/about/abouttext.h"
 #include "core/about/placement.h"
+#include "core/version.h"
 #include "widgets/designscale.h"
 
 #include <QFrame>
@@ -47,7 +48,7 @@ QPlainTextEdit *createMemo(QWidget *parent, const QRect &geometry)
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setPlainText(aboutMemoLines().join(u'\n'));
+    memo->setPlainText(about::aboutMemoLines().join(u'\n'));
     useButtonFaceBackground(memo);
     return memo;
 }
@@ -64,8 +65,8 @@ TForm2::TForm2(qreal logicalDpi, QWidget *parent)
     const QSize client = scale.size(449, 309);
     setFixedSize(client);
 
-    Panel1 = createCaptionPanel(this, QStringLiteral("Panel1"), QStringLiteral("Dayglass v1.41"),
-        scale.rect(8, 8, 233, 21));
+    Panel1 = createCaptionPanel(this, QStringLiteral("Panel1"),
+        QStringLiteral("Dayglass v") + QLatin1String(dayglassVersion), scale.rect(8, 8, 233, 21));
     Panel2 = createCaptionPanel(this, QStringLiteral("Panel2"), QStringLiteral("September 4, 1996"),
         scale.rect(8, 32, 233, 21));
 
@@ -96,7 +97,8 @@ void TForm2::setVisible(bool visible)
 {
     // An explicit place before every showing also keeps QDialog from centring it on its parent.
     if (visible && !isVisible())
-        move(m_lastPlace ? *m_lastPlace : firstPlacement(frameSizeBeforeShowing(), screenArea()));
+        move(m_lastPlace ? *m_lastPlace
+                         : about::firstPlacement(frameSizeBeforeShowing(), screenArea()));
     QDialog::setVisible(visible);
 }
 

@@ -7,7 +7,7 @@ constexpr int columns = 7;
 constexpr int rows = 7;
 } // namespace
 
-MonthGrid::MonthGrid(CalendarDate date, const QLocale &locale, QWidget *parent)
+MonthGrid::MonthGrid(calendar::CalendarDate date, const QLocale &locale, QWidget *parent)
     : QWidget(parent)
     , m_date(date)
 {
@@ -20,7 +20,7 @@ MonthGrid::MonthGrid(CalendarDate date, const QLocale &locale, QWidget *parent)
     updateAccessibleName();
 }
 
-void MonthGrid::setDate(const CalendarDate &date)
+void MonthGrid::setDate(const calendar::CalendarDate &date)
 {
     if (date == m_date)
         return;
@@ -40,7 +40,7 @@ QRect MonthGrid::cellRect(int row, int column) const
 
 QRect MonthGrid::dayCellRect(int day) const
 {
-    const int firstColumn = CalendarDate(m_date.year(), m_date.month(), 1).weekday() - 1;
+    const int firstColumn = calendar::CalendarDate(m_date.year(), m_date.month(), 1).weekday() - 1;
     const int index = firstColumn + day - 1;
     return cellRect(1 + index / columns, index % columns);
 }
@@ -62,7 +62,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
     for (int column = 0; column < columns; ++column)
         painter.drawText(cellRect(0, column), Qt::AlignCenter, m_headings.value(column));
 
-    const int days = CalendarDate::daysInMonth(m_date.year(), m_date.month());
+    const int days = calendar::CalendarDate::daysInMonth(m_date.year(), m_date.month());
     for (int day = 1; day <= days; ++day) {
         const QRect cell = dayCellRect(day);
         if (day == m_date.day()) {

@@ -14,10 +14,10 @@ class MonthGrid : public QWidget
 
 public:
     // The weekday headings are read from the widget's locale once, here.
-    MonthGrid(CalendarDate date, const QLocale &locale, QWidget *parent = nullptr);
+    MonthGrid(calendar::CalendarDate date, const QLocale &locale, QWidget *parent = nullptr);
 
-    const CalendarDate &date() const { return m_date; }
-    void setDate(const CalendarDate &date);
+    const calendar::CalendarDate &date() const { return m_date; }
+    void setDate(const calendar::CalendarDate &date);
 
     // The cell of a day of the held month, or of a heading (row 0, column 0-6).
     QRect cellRect(int row, int column) const;
@@ -29,6 +29,6 @@ protected:
 private:
     void updateAccessibleName();
 
-    CalendarDate m_date;
+    calendar::CalendarDate m_date;
     QStringList m_headings;
 };

@@ -2,6 +2,7 @@
 
 #include "core/calendar/clockphase.h"
 #include "core/calendar/nametables.h"
+#include "core/calendar/yearrange.h"
 #include "core/settings/settingsroutines.h"
 #include "core/settings/visiblebounds.h"
 #include "widgets/about/showabout.h"
@@ -32,11 +33,11 @@ const QString productName = QStringLiteral("Dayglass");
 const QString labelFontFamily = QStringLiteral("Arial");
 } // namespace
 
-TForm1::TForm1(DesktopContext context, QWidget *parent)
+TForm1::TForm1(calendar::DesktopContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
     , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi)
-    , m_localeTexts(localeTextsOf(m_context.locale()))
+    , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(productName);
@@ -82,8 +83,8 @@ void TForm1::createTabControl()
 
     SpinEdit1 = new YearSpinner(Panel1);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(1800, 3000);
-    SpinEdit1->setValue(1800);
+    SpinEdit1->setRange(calendar::firstYear, calendar::lastYear);
+    SpinEdit1->setValue(calendar::firstYear);
     SpinEdit1->setGeometry(m_scale.rect(4, 4, 121, 26));
     SpinEdit1->setToolTip(QStringLiteral("Select Year"));
     SpinEdit1->setAccessibleName(QStringLiteral("Select Year"));
@@ -100,7 +101,7 @@ void TForm1::createDayArea()
     TabControl1->clientArea()->layout()->addWidget(dayArea);
 
     Calendar1 = new MonthGrid(
-        CalendarDate::fromDate(m_context.clock().date()), m_localeTexts.locale, dayArea);
+        calendar::CalendarDate::fromDate(m_context.clock().date()), m_localeTexts.locale, dayArea);
     Calendar1->setObjectName(QStringLiteral("Calendar1"));
     Calendar1->setEnabled(false);
     Calendar1->setFocusPolicy(Qt::NoFocus);
@@ -140,7 +141,7 @@ void TForm1::createStatusBar()
     const QFontMetrics metrics(font());
     int widestMonth = 0;
     for (int month = 1; month <= 12; ++month)
-        widestMonth = qMax(widestMonth, metrics.horizontalAdvance(monthNameText(month)));
+        widestMonth = qMax(widestMonth, metrics.horizontalAdvance(calendar::monthNameText(month)));
     StatusBar1 = new StatusBar(qMax(m_scale(80), widestMonth + 2 * m_scale(4)), this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(m_scale(23));
@@ -196,7 +197,7 @@ void TForm1::connectHandlers()
 
 void TForm1::armTimer1(QTime now)
 {
-    Timer1->start(msecsToNextSecond(now));
+    Timer1->start(calendar::msecsToNextSecond(now));
 }
 
 // Qt's events, forwarded to the handlers.
@@ -218,7 +219,7 @@ void TForm1::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
     else if (event->type() == QEvent::LocaleChange)
-        m_localeTexts = localeTextsOf(m_context.locale());
+        m_localeTexts = calendar::localeTextsOf(m_context.locale());
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -262,13 +263,13 @@ void TForm1::fitOuterSize()
 
 void TForm1::FormCreate()
 {
-    LoadSettings(m_settings, m_context.settingsPath);
-    ApplySettings(*this, m_settings);
+    settings::LoadSettings(m_settings, m_context.settingsPath);
+    settings::ApplySettings(*this, m_settings);
 }
 
 void TForm1::FormEndSession()
 {
-    const QString refused = SaveSettingsAtSessionEnd(*this, m_settings);
+    const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
     if (!refused.isEmpty())
         std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
     // Not quit(): that would run the close sequence, saving again or holding the end in a dialog.
@@ -277,50 +278,50 @@ void TForm1::FormEndSession()
 
 void TForm1::FormActivate()
 {
-    runHandler(this, [this] { FirstActivation(*this, m_navigation); });
+    runHandler(this, [this] { calendar::FirstActivation(*this, m_navigation); });
 }
 
 bool TForm1::FormClose()
 {
     return runHandler(this, [this] {
         if (m_settings.SaveOnExit)
-            SaveSettings(*this, m_settings);
+            settings::SaveSettings(*this, m_settings);
     });
 }
 
 void TForm1::TabControl1Change()
 {
     runHandler(this, [this] {
-        SelectMonthFromTab(*this);
-        ShowMonth(*this, m_navigation);
+        calendar::SelectMonthFromTab(*this);
+        calendar::ShowMonth(*this, m_navigation);
     });
 }
 
 void TForm1::SpinEdit1Change()
 {
-    runHandler(this, [this] { SelectYearFromSpinner(*this, m_navigation); });
+    runHandler(this, [this] { calendar::SelectYearFromSpinner(*this, m_navigation); });
 }
 
 void TForm1::Timer1Timer()
 {
     QDateTime now;
-    runHandler(this, [this, &now] { now = ClockTick(*this, m_navigation); });
+    runHandler(this, [this, &now] { now = calendar::ClockTick(*this, m_navigation); });
     armTimer1(now.isValid() ? now.time() : m_context.clock().time());
 }
 
 void TForm1::PageMode1Click()
 {
-    SwitchPageMode(*this, m_settings.PageMode);
+    calendar::SwitchPageMode(*this, m_settings.PageMode);
 }
 
 void TForm1::SaveSettingsonExit1Click()
 {
-    ToggleSaveOnExit(*this, m_settings);
+    settings::ToggleSaveOnExit(*this, m_settings);
 }
 
 void TForm1::SaveSettingsNow1Click()
 {
-    runHandler(this, [this] { SaveSettings(*this, m_settings); });
+    runHandler(this, [this] { settings::SaveSettings(*this, m_settings); });
 }
 
 void TForm1::About1Click()
@@ -336,12 +337,12 @@ void TForm1::Exit1Click()
 
 // CalendarView
 
-CalendarDate TForm1::calendarDate() const
+calendar::CalendarDate TForm1::calendarDate() const
 {
     return Calendar1->date();
 }
 
-void TForm1::setCalendarDate(const CalendarDate &date)
+void TForm1::setCalendarDate(const calendar::CalendarDate &date)
 {
     Calendar1->setDate(date);
 }
@@ -410,7 +411,7 @@ QDateTime TForm1::currentDateTime() const
     return m_context.clock();
 }
 
-const LocaleTexts &TForm1::localeTexts() const
+const calendar::LocaleTexts &TForm1::localeTexts() const
 {
     return m_localeTexts;
 }
@@ -428,8 +429,8 @@ void TForm1::setOuterBounds(const QRect &stored)
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
     const QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect bounds
-        = visibleBounds(stored, screens, primary ? primary->availableGeometry() : QRect());
+    const QRect bounds = settings::visibleBounds(
+        stored, screens, primary ? primary->availableGeometry() : QRect());
 
     // Qt places a window's frame at the given position, but sizes its inside.
     m_outerSizeToFit = bounds.size();
@@ -437,7 +438,7 @@ void TForm1::setOuterBounds(const QRect &stored)
     resize(bounds.size());
 }
 
-SettingsWindow::WindowState TForm1::windowStateForSettings() const
+settings::SettingsWindow::WindowState TForm1::windowStateForSettings() const
 {
     return windowState() & Qt::WindowMaximized ? WindowState::Maximized : WindowState::Normal;
 }

@@ -30,12 +30,14 @@ class TabControl;
 class TForm2;
 class YearSpinner;
 
-class TForm1 final : public QWidget, private CalendarView, private SettingsWindow
+class TForm1 final : public QWidget,
+                     private calendar::CalendarView,
+                     private settings::SettingsWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(DesktopContext context, QWidget *parent = nullptr);
+    explicit TForm1(calendar::DesktopContext context, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The About window, created after this one; shown by the "About" command.
@@ -95,8 +97,8 @@ private:
     void Exit1Click();
 
     // CalendarView
-    CalendarDate calendarDate() const override;
-    void setCalendarDate(const CalendarDate &date) override;
+    calendar::CalendarDate calendarDate() const override;
+    void setCalendarDate(const calendar::CalendarDate &date) override;
     int selectedTab() const override;
     void setSelectedTab(int index) override;
     int spinnerValue() const override;
@@ -108,7 +110,7 @@ private:
     void setPageModeShown(bool shown) override;
     void setApplicationTitle(const QString &title) override;
     QDateTime currentDateTime() const override;
-    const LocaleTexts &localeTexts() const override;
+    const calendar::LocaleTexts &localeTexts() const override;
 
     // SettingsWindow
     QRect outerBounds() const override;
@@ -119,11 +121,11 @@ private:
     void setSaveOnExitChecked(bool checked) override;
     QString settingsFilePath() const override;
 
-    DesktopContext m_context;
+    calendar::DesktopContext m_context;
     DesignScale m_scale;
-    LocaleTexts m_localeTexts;
-    NavigationState m_navigation;
-    Settings m_settings;
+    calendar::LocaleTexts m_localeTexts;
+    calendar::NavigationState m_navigation;
+    settings::Settings m_settings;
     TForm2 *m_aboutWindow = nullptr;
     bool m_shownOnce = false;
     // The stored outer size, until the window manager's frame is known and the inner size can

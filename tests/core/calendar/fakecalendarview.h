@@ -3,34 +3,35 @@
 #include "core/calendar/calendarview.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
+#include "core/calendar/yearrange.h"
 
 #include <QStringList>
 #include <algorithm>
 
 // Records what the routines write and behaves as the window's controls do: the spinner clamps
 // and runs its change handler nested when its number changes.
-class FakeCalendarView : public CalendarView
+class FakeCalendarView : public calendar::CalendarView
 {
 public:
-    explicit FakeCalendarView(
-        CalendarDate held, const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    explicit FakeCalendarView(calendar::CalendarDate held,
+        const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : date(held)
-        , texts(localeTextsOf(locale))
+        , texts(calendar::localeTextsOf(locale))
     { }
 
-    CalendarDate calendarDate() const override { return date; }
-    void setCalendarDate(const CalendarDate &newDate) override { date = newDate; }
+    calendar::CalendarDate calendarDate() const override { return date; }
+    void setCalendarDate(const calendar::CalendarDate &newDate) override { date = newDate; }
     int selectedTab() const override { return tab; }
     void setSelectedTab(int index) override { tab = index; }
     int spinnerValue() const override { return spinner; }
     void setSpinnerValue(int value) override
     {
-        value = std::clamp(value, 1800, 3000);
+        value = std::clamp(value, calendar::firstYear, calendar::lastYear);
         if (value == spinner)
             return;
         spinner = value;
         ++spinnerChanges;
-        SelectYearFromSpinner(*this, state);
+        calendar::SelectYearFromSpinner(*this, state);
     }
     void setStatusPanelText(StatusPanel panel, const QString &text) override
     {
@@ -42,20 +43,20 @@ public:
     void setPageModeShown(bool shown) override { pageMode = shown; }
     void setApplicationTitle(const QString &title) override { applicationTitle = title; }
     QDateTime currentDateTime() const override { return now; }
-    const LocaleTexts &localeTexts() const override { return texts; }
+    const calendar::LocaleTexts &localeTexts() const override { return texts; }
 
     // What the user does: choose a tab, step the spinner.
     void chooseTab(int index)
     {
         tab = index;
-        SelectMonthFromTab(*this);
-        ShowMonth(*this, state);
+        calendar::SelectMonthFromTab(*this);
+        calendar::ShowMonth(*this, state);
     }
     void stepSpinnerTo(int value) { setSpinnerValue(value); }
 
-    CalendarDate date;
-    LocaleTexts texts;
-    NavigationState state;
+    calendar::CalendarDate date;
+    calendar::LocaleTexts texts;
+    calendar::NavigationState state;
     QDateTime now = QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9));
     int tab = 0;
     int spinner = 1800;

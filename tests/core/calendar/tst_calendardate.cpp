@@ -13,7 +13,7 @@ private Q_SLOTS:
     void weekday();
 };
 
-using Setter = bool (CalendarDate::*)(int);
+using Setter = bool (calendar::CalendarDate::*)(int);
 Q_DECLARE_METATYPE(Setter)
 
 void TestCalendarDate::setters_data()
@@ -24,9 +24,9 @@ void TestCalendarDate::setters_data()
     QTest::addColumn<QDate>("expected");
     QTest::addColumn<bool>("refused");
 
-    const Setter year = &CalendarDate::setYear;
-    const Setter month = &CalendarDate::setMonth;
-    const Setter day = &CalendarDate::setDay;
+    const Setter year = &calendar::CalendarDate::setYear;
+    const Setter month = &calendar::CalendarDate::setMonth;
+    const Setter day = &calendar::CalendarDate::setDay;
     QTest::newRow("month 3 of 15 Jan")
         << QDate(2024, 1, 15) << month << 3 << QDate(2024, 3, 15) << false;
     QTest::newRow("month 0 ignored")
@@ -68,12 +68,12 @@ void TestCalendarDate::setters()
     QFETCH(QDate, expected);
     QFETCH(bool, refused);
 
-    CalendarDate date = CalendarDate::fromDate(held);
+    calendar::CalendarDate date = calendar::CalendarDate::fromDate(held);
     bool threw = false;
     bool changed = false;
     try {
         changed = (date.*setter)(value);
-    } catch (const EConvertError &error) {
+    } catch (const calendar::EConvertError &error) {
         threw = true;
         QCOMPARE(error.message(), QStringLiteral("Invalid argument to date encode"));
     }
@@ -96,7 +96,7 @@ void TestCalendarDate::weekday()
 {
     QFETCH(QDate, date);
     QFETCH(int, weekday);
-    QCOMPARE(CalendarDate::fromDate(date).weekday(), weekday);
+    QCOMPARE(calendar::CalendarDate::fromDate(date).weekday(), weekday);
 }
 
 QTEST_APPLESS_MAIN(TestCalendarDate)

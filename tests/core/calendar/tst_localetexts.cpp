@@ -45,9 +45,9 @@ void TestLocaleTexts::clockText()
     QFETCH(QString, locale);
     QFETCH(QString, afternoon);
     QFETCH(QString, morning);
-    const LocaleTexts texts = localeTextsOf(QLocale(locale));
-    QCOMPARE(longTimeText(QTime(13, 5, 9), texts), afternoon);
-    QCOMPARE(longTimeText(QTime(1, 5, 9), texts), morning);
+    const calendar::LocaleTexts texts = calendar::localeTextsOf(QLocale(locale));
+    QCOMPARE(calendar::longTimeText(QTime(13, 5, 9), texts), afternoon);
+    QCOMPARE(calendar::longTimeText(QTime(1, 5, 9), texts), morning);
 }
 
 void TestLocaleTexts::shortDate_data()
@@ -64,7 +64,8 @@ void TestLocaleTexts::shortDate()
 {
     QFETCH(QString, locale);
     QFETCH(QString, text);
-    QCOMPARE(shortDateText(QDate(2024, 2, 28), localeTextsOf(QLocale(locale))), text);
+    QCOMPARE(calendar::shortDateText(QDate(2024, 2, 28), calendar::localeTextsOf(QLocale(locale))),
+        text);
 }
 
 QTEST_APPLESS_MAIN(TestLocaleTexts)

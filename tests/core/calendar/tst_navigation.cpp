@@ -51,16 +51,16 @@ void TestNavigation::monthChoicesCorrectTheDay()
     QFETCH(Steps, tabs);
     QFETCH(QDate, expected);
 
-    FakeCalendarView view(CalendarDate::fromDate(start));
-    FirstActivation(view, view.state);
+    FakeCalendarView view(calendar::CalendarDate::fromDate(start));
+    calendar::FirstActivation(view, view.state);
     for (int tab : tabs)
         view.chooseTab(tab);
 
     QCOMPARE(view.date.toDate(), expected);
     QCOMPARE(view.tab, expected.month() - 1);
-    QCOMPARE(view.monthPanel, monthNameText(expected.month()));
+    QCOMPARE(view.monthPanel, calendar::monthNameText(expected.month()));
     QCOMPARE(view.dayNumber, QString::number(expected.day()));
-    QCOMPARE(view.dayName, weekdayNameText(expected.dayOfWeek() % 7 + 1));
+    QCOMPARE(view.dayName, calendar::weekdayNameText(expected.dayOfWeek() % 7 + 1));
     QCOMPARE(view.spinner, expected.year());
 }
 
@@ -85,22 +85,22 @@ void TestNavigation::yearStepsCorrectTheDay()
     QFETCH(Steps, years);
     QFETCH(QDate, expected);
 
-    FakeCalendarView view(CalendarDate::fromDate(start));
-    FirstActivation(view, view.state);
+    FakeCalendarView view(calendar::CalendarDate::fromDate(start));
+    calendar::FirstActivation(view, view.state);
     for (int year : years)
         view.stepSpinnerTo(year);
 
     QCOMPARE(view.date.toDate(), expected);
     QCOMPARE(view.spinner, expected.year());
     QCOMPARE(view.dayNumber, QString::number(expected.day()));
-    QCOMPARE(view.monthPanel, monthNameText(expected.month()));
+    QCOMPARE(view.monthPanel, calendar::monthNameText(expected.month()));
 }
 
 void TestNavigation::februaryKnownByItsShownName()
 {
     // Before the first activation no month name is shown, so 29 February is not recognised as
     // February and the day recovery takes one day off instead: still 28.
-    FakeCalendarView view(CalendarDate(2024, 2, 29));
+    FakeCalendarView view(calendar::CalendarDate(2024, 2, 29));
     view.stepSpinnerTo(2025);
     QCOMPARE(view.date.toDate(), QDate(2025, 2, 28));
     QCOMPARE(view.state.MonthName, QStringLiteral("February"));
@@ -108,8 +108,8 @@ void TestNavigation::februaryKnownByItsShownName()
 
 void TestNavigation::spinnerClampsAndRaisesNoChangeAtItsEnds()
 {
-    FakeCalendarView view(CalendarDate(3000, 6, 1));
-    FirstActivation(view, view.state);
+    FakeCalendarView view(calendar::CalendarDate(3000, 6, 1));
+    calendar::FirstActivation(view, view.state);
     const int changes = view.spinnerChanges;
     view.stepSpinnerTo(3001);
     QCOMPARE(view.spinner, 3000);
@@ -127,8 +127,8 @@ void TestNavigation::nestedSpinnerChangeIsHarmless()
 {
     // The first activation shows 1 Jan 2024 while the spinner still holds its design value 1800:
     // writing the year runs the spinner's change handler nested, which changes no date.
-    FakeCalendarView view(CalendarDate(2024, 1, 31));
-    FirstActivation(view, view.state);
+    FakeCalendarView view(calendar::CalendarDate(2024, 1, 31));
+    calendar::FirstActivation(view, view.state);
     QCOMPARE(view.spinnerChanges, 1);
     QCOMPARE(view.date.toDate(), QDate(2024, 1, 31));
     QCOMPARE(view.spinner, 2024);
@@ -137,9 +137,9 @@ void TestNavigation::nestedSpinnerChangeIsHarmless()
 
 void TestNavigation::firstActivationRunsOnce()
 {
-    FakeCalendarView view(CalendarDate(2024, 2, 28));
+    FakeCalendarView view(calendar::CalendarDate(2024, 2, 28));
     QCOMPARE(view.applicationTitle, QStringLiteral("Dayglass"));
-    FirstActivation(view, view.state);
+    calendar::FirstActivation(view, view.state);
     QCOMPARE(view.applicationTitle, QStringLiteral("2/28/24"));
     QCOMPARE(view.monthPanel, QStringLiteral("February"));
     QCOMPARE(view.timePanel, QStringLiteral("1:05:09 PM"));
@@ -148,7 +148,7 @@ void TestNavigation::firstActivationRunsOnce()
 
     view.applicationTitle = view.monthPanel = view.dayNumber = QStringLiteral("untouched");
     view.now = view.now.addDays(1);
-    FirstActivation(view, view.state);
+    calendar::FirstActivation(view, view.state);
     QCOMPARE(view.applicationTitle, QStringLiteral("untouched"));
     QCOMPARE(view.monthPanel, QStringLiteral("untouched"));
     QCOMPARE(view.dayNumber, QStringLiteral("untouched"));
@@ -184,41 +184,41 @@ void TestNavigation::nameTables()
     QFETCH(int, number);
     QFETCH(QString, month);
     QFETCH(QString, weekday);
-    QCOMPARE(monthNameText(number), month);
-    QCOMPARE(weekdayNameText(number), weekday);
+    QCOMPARE(calendar::monthNameText(number), month);
+    QCOMPARE(calendar::weekdayNameText(number), weekday);
 }
 
 void TestNavigation::pageModeSwitchesBackAndForth()
 {
-    FakeCalendarView view(CalendarDate(2024, 2, 28));
+    FakeCalendarView view(calendar::CalendarDate(2024, 2, 28));
     bool pageMode = false;
-    SwitchPageMode(view, pageMode);
+    calendar::SwitchPageMode(view, pageMode);
     QVERIFY(pageMode);
     QVERIFY(view.pageMode);
-    SwitchPageMode(view, pageMode);
+    calendar::SwitchPageMode(view, pageMode);
     QVERIFY(!pageMode);
     QVERIFY(!view.pageMode);
 }
 
 void TestNavigation::titleFollowsMidnight()
 {
-    FakeCalendarView view(CalendarDate(2024, 2, 28));
+    FakeCalendarView view(calendar::CalendarDate(2024, 2, 28));
     view.now = QDateTime(QDate(2024, 2, 28), QTime(23, 59, 59));
-    ClockTick(view, view.state);
+    calendar::ClockTick(view, view.state);
     QCOMPARE(view.applicationTitle, QStringLiteral("Dayglass"));
 
-    FirstActivation(view, view.state);
+    calendar::FirstActivation(view, view.state);
     view.now = view.now.addSecs(1);
-    QCOMPARE(ClockTick(view, view.state), view.now);
+    QCOMPARE(calendar::ClockTick(view, view.state), view.now);
     QCOMPARE(view.applicationTitle, QStringLiteral("2/29/24"));
     QCOMPARE(view.timePanel, QStringLiteral("12:00:00 AM"));
     // The held date is the user's: it stays.
-    QCOMPARE(view.date, CalendarDate(2024, 2, 28));
+    QCOMPARE(view.date, calendar::CalendarDate(2024, 2, 28));
     QCOMPARE(view.dayNumber, QStringLiteral("28"));
 
     // The clock set back across midnight brings the title back as well.
     view.now = view.now.addSecs(-2);
-    ClockTick(view, view.state);
+    calendar::ClockTick(view, view.state);
     QCOMPARE(view.applicationTitle, QStringLiteral("2/28/24"));
 }
 

@@ -11,9 +11,9 @@ class TestSystemLocale : public QObject
 private Q_SLOTS:
     void clockFollowsLcTime()
     {
-        const LocaleTexts texts = localeTextsOf(QLocale::system());
-        QCOMPARE(longTimeText(QTime(13, 5, 9), texts), QStringLiteral("13.05.09"));
-        QCOMPARE(longTimeText(QTime(1, 5, 9), texts), QStringLiteral("01.05.09"));
+        const calendar::LocaleTexts texts = calendar::localeTextsOf(QLocale::system());
+        QCOMPARE(calendar::longTimeText(QTime(13, 5, 9), texts), QStringLiteral("13.05.09"));
+        QCOMPARE(calendar::longTimeText(QTime(1, 5, 9), texts), QStringLiteral("01.05.09"));
     }
 };
 

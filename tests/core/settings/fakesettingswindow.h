@@ -5,7 +5,7 @@
 #include <functional>
 
 // A window as the settings routines see it: bounds, state and the two check marks.
-class FakeSettingsWindow : public SettingsWindow
+class FakeSettingsWindow : public settings::SettingsWindow
 {
 public:
     explicit FakeSettingsWindow(QString filePath)

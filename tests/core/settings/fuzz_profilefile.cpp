@@ -29,20 +29,23 @@ bool readsBackAsWritten(const QString &value)
 void writeAndReadBack(
     const QByteArray &bytes, const QString &section, const QString &key, const QString &value)
 {
-    const QString otherKey = profileValue(bytes, section, QStringLiteral("Left"), fallback);
-    const QString otherSection
-        = profileValue(bytes, QStringLiteral("Application"), QStringLiteral("Version"), fallback);
+    const QString otherKey
+        = settings::profileValue(bytes, section, QStringLiteral("Left"), fallback);
+    const QString otherSection = settings::profileValue(
+        bytes, QStringLiteral("Application"), QStringLiteral("Version"), fallback);
 
-    const std::optional<QByteArray> written = withProfileValue(bytes, section, key, value);
+    const std::optional<QByteArray> written
+        = settings::withProfileValue(bytes, section, key, value);
     if (!written)
         return;
     if (readsBackAsWritten(value))
-        check(profileValue(*written, section, key, fallback) == value);
-    check(profileValue(*written, section, QStringLiteral("Left"), fallback) == otherKey);
-    check(profileValue(*written, QStringLiteral("Application"), QStringLiteral("Version"), fallback)
+        check(settings::profileValue(*written, section, key, fallback) == value);
+    check(settings::profileValue(*written, section, QStringLiteral("Left"), fallback) == otherKey);
+    check(settings::profileValue(
+              *written, QStringLiteral("Application"), QStringLiteral("Version"), fallback)
         == otherSection);
     // Writing the same value again finds the key where the first write put it.
-    check(withProfileValue(*written, section, key, value) == written);
+    check(settings::withProfileValue(*written, section, key, value) == written);
 }
 } // namespace
 
@@ -50,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    const QString top
-        = profileValue(bytes, QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
+    const QString top = settings::profileValue(
+        bytes, QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
     check(top.size() <= 1023);
-    profileInteger(top, 1);
-    profileBoolean(top);
-    profileInteger(QString::fromLatin1(bytes), 1);
+    settings::profileInteger(top, 1);
+    settings::profileBoolean(top);
+    settings::profileInteger(QString::fromLatin1(bytes), 1);
 
     writeAndReadBack(
         bytes, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"));

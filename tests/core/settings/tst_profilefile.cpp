@@ -142,12 +142,12 @@ void tst_ProfileFile::reading()
     QFETCH(QString, expected);
 
     QVERIFY(writeFileBytes(filePath(), file));
-    QCOMPARE(ProfileFile(filePath()).readString(section, key, fallback), expected);
+    QCOMPARE(settings::ProfileFile(filePath()).readString(section, key, fallback), expected);
 }
 
 void tst_ProfileFile::readingMissingFile()
 {
-    const ProfileFile profile(m_dir->filePath(QStringLiteral("missing/Dgls141.ini")));
+    const settings::ProfileFile profile(m_dir->filePath(QStringLiteral("missing/Dgls141.ini")));
     QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         fallback);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
@@ -243,7 +243,7 @@ void tst_ProfileFile::writing()
     QFETCH(QByteArray, after);
 
     QVERIFY(writeFileBytes(filePath(), before));
-    ProfileFile profile(filePath());
+    settings::ProfileFile profile(filePath());
     QCOMPARE(profile.writeString(section, key, value), written);
     QCOMPARE(readFileBytes(filePath()), after);
 }
@@ -299,7 +299,7 @@ void tst_ProfileFile::saveKeepsEverythingElseByteForByte()
 
     QVERIFY(writeFileBytes(filePath(), before));
     for (int round = 1; round <= 2; ++round) {
-        ProfileFile profile(filePath());
+        settings::ProfileFile profile(filePath());
         for (const auto &[section, key, value] : save)
             QVERIFY(profile.writeString(section, key, value));
         // The second save finds every key and writes the same bytes again.
@@ -310,7 +310,7 @@ void tst_ProfileFile::saveKeepsEverythingElseByteForByte()
 void tst_ProfileFile::newFileAndFolderAreCreated()
 {
     const QString path = m_dir->filePath(QStringLiteral("config/dayglass/Dgls141.ini"));
-    ProfileFile profile(path);
+    settings::ProfileFile profile(path);
     QVERIFY(profile.writeString(
         QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")));
     QVERIFY(profile.writeString(
@@ -328,7 +328,7 @@ void tst_ProfileFile::readOnlyFileIsRefused()
     auto restore
         = qScopeGuard([&] { QFile::setPermissions(filePath(), readOnlyMode | QFile::WriteOwner); });
 
-    ProfileFile profile(filePath());
+    settings::ProfileFile profile(filePath());
     QVERIFY(!profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(!profile.writeString(
@@ -359,7 +359,7 @@ void tst_ProfileFile::unwritableFolderIsRefused()
     auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
 
-    ProfileFile profile(path);
+    settings::ProfileFile profile(path);
     QVERIFY(!profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     const QStringList expectedEntries = fileExists ? QStringList{"Dgls141.ini"} : QStringList{};
@@ -377,7 +377,7 @@ void tst_ProfileFile::symbolicLinkStaysALink()
     QVERIFY(writeFileBytes(target, "[Properties]\nTop=1\n"));
     QVERIFY(QFile::link(target, link));
 
-    ProfileFile profile(link);
+    settings::ProfileFile profile(link);
     QVERIFY(profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(link).isSymLink());
@@ -392,7 +392,7 @@ void tst_ProfileFile::danglingLinkCreatesItsTarget()
     const QString target = m_dir->filePath(QStringLiteral("real/settings.ini"));
     QVERIFY(QFile::link(target, filePath()));
 
-    ProfileFile profile(filePath());
+    settings::ProfileFile profile(filePath());
     QVERIFY(profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(filePath()).isSymLink());
@@ -405,7 +405,7 @@ void tst_ProfileFile::permissionBitsAreKept()
     QVERIFY(writeFileBytes(filePath(), "[Properties]\nTop=1\n"));
     QVERIFY(QFile::setPermissions(filePath(), mode));
 
-    ProfileFile profile(filePath());
+    settings::ProfileFile profile(filePath());
     QVERIFY(profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));

@@ -70,7 +70,7 @@ void tst_ProfileInteger::integer()
 {
     QFETCH(QString, text);
     QFETCH(qint32, expected);
-    QCOMPARE(profileInteger(text, fallback), expected);
+    QCOMPARE(settings::profileInteger(text, fallback), expected);
 }
 
 void tst_ProfileInteger::boolean_data()
@@ -93,7 +93,7 @@ void tst_ProfileInteger::boolean()
 {
     QFETCH(QString, text);
     QFETCH(bool, expected);
-    QCOMPARE(profileBoolean(text), expected);
+    QCOMPARE(settings::profileBoolean(text), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_ProfileInteger)

@@ -45,7 +45,7 @@ void tst_SettingsFilePath::path()
         qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
     else
         qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(settingsFilePath(), expected);
+    QCOMPARE(settings::userSettingsPath(), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_SettingsFilePath)

@@ -52,8 +52,8 @@ void TestSettingsRoutines::writeFile(const QByteArray &bytes) const
 
 void TestSettingsRoutines::noFileGivesTheDefaults()
 {
-    Settings settings;
-    LoadSettings(settings, m_path);
+    settings::Settings settings;
+    settings::LoadSettings(settings, m_path);
     QCOMPARE(settings.Top, 1);
     QCOMPARE(settings.Left, 1);
     QCOMPARE(settings.Height, 340);
@@ -87,8 +87,8 @@ void TestSettingsRoutines::loadReadsEachValue()
     QFETCH(int, top);
     QFETCH(bool, pageMode);
     writeFile("[properties]\r\n" + properties + "\r\n");
-    Settings settings;
-    LoadSettings(settings, m_path);
+    settings::Settings settings;
+    settings::LoadSettings(settings, m_path);
     QCOMPARE(settings.Top, top);
     QCOMPARE(settings.PageMode, pageMode);
     QCOMPARE(settings.Width, 457);
@@ -97,7 +97,7 @@ void TestSettingsRoutines::loadReadsEachValue()
 void TestSettingsRoutines::applyConfiguresTheWindow()
 {
     FakeSettingsWindow window(m_path);
-    Settings settings;
+    settings::Settings settings;
     settings.Left = 10;
     settings.Top = -4;
     settings.Width = 500;
@@ -105,9 +105,9 @@ void TestSettingsRoutines::applyConfiguresTheWindow()
     settings.Maximized = true;
     settings.PageMode = true;
     settings.SaveOnExit = true;
-    ApplySettings(window, settings);
+    settings::ApplySettings(window, settings);
     QCOMPARE(window.bounds, QRect(10, -4, 500, 300));
-    QCOMPARE(window.state, SettingsWindow::WindowState::Maximized);
+    QCOMPARE(window.state, settings::SettingsWindow::WindowState::Maximized);
     QVERIFY(window.saveOnExitChecked);
     QVERIFY(window.pageModeShown);
 }
@@ -116,10 +116,10 @@ void TestSettingsRoutines::saveInNormalStateWritesEveryKey()
 {
     FakeSettingsWindow window(m_path);
     window.bounds = QRect(-4, 32, 457, 340);
-    Settings settings;
+    settings::Settings settings;
     settings.Maximized = true;
     settings.PageMode = true;
-    SaveSettings(window, settings);
+    settings::SaveSettings(window, settings);
     QVERIFY(!settings.Maximized);
     QCOMPARE(fileBytes(),
         QByteArray("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"
@@ -131,11 +131,11 @@ void TestSettingsRoutines::saveKeepsTheRestOfTheFile()
 {
     // A page mode of 2 is read as on and written back as 1; everything else stays.
     writeFile("; mine\n[Other]\nkey = kept\n\n[Properties]\nPageMode=2\nTop = 5 \n");
-    Settings settings;
-    LoadSettings(settings, m_path);
+    settings::Settings settings;
+    settings::LoadSettings(settings, m_path);
     FakeSettingsWindow window(m_path);
     window.bounds = QRect(1, 5, 457, 340);
-    SaveSettings(window, settings);
+    settings::SaveSettings(window, settings);
     QCOMPARE(fileBytes(),
         QByteArray("; mine\n[Other]\nkey = kept\n\n[Properties]\nPageMode=1\nTop = 5\nLeft=1\n"
                    "Height=340\nWidth=457\nMaximized=0\nSaveOnExit=0\n"
@@ -147,13 +147,13 @@ void TestSettingsRoutines::saveWhileMaximizedKeepsTheBounds()
     const QByteArray stored = "[Properties]\r\nTop=20\r\nLeft=30\r\nHeight=200\r\nWidth=300\r\n";
     writeFile(stored);
     FakeSettingsWindow window(m_path);
-    window.state = SettingsWindow::WindowState::Maximized;
+    window.state = settings::SettingsWindow::WindowState::Maximized;
     window.bounds = QRect(0, 0, 1280, 1024);
-    Settings settings;
-    SaveSettings(window, settings);
+    settings::Settings settings;
+    settings::SaveSettings(window, settings);
     QVERIFY(settings.Maximized);
-    Settings reread;
-    LoadSettings(reread, m_path);
+    settings::Settings reread;
+    settings::LoadSettings(reread, m_path);
     QCOMPARE(QRect(reread.Left, reread.Top, reread.Width, reread.Height), QRect(30, 20, 300, 200));
     QVERIFY(reread.Maximized);
 }
@@ -161,10 +161,10 @@ void TestSettingsRoutines::saveWhileMaximizedKeepsTheBounds()
 void TestSettingsRoutines::saveWhileMinimizedWritesNoBounds()
 {
     FakeSettingsWindow window(m_path);
-    window.state = SettingsWindow::WindowState::Minimized;
-    Settings settings;
+    window.state = settings::SettingsWindow::WindowState::Minimized;
+    settings::Settings settings;
     settings.Maximized = true;
-    SaveSettings(window, settings);
+    settings::SaveSettings(window, settings);
     QVERIFY(settings.Maximized);
     QVERIFY(!fileBytes().contains("Top="));
     QVERIFY(fileBytes().contains("Maximized=1"));
@@ -178,11 +178,11 @@ void TestSettingsRoutines::refusedWriteStopsTheSave()
     window.beforeBoundsRead = [this] {
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     };
-    Settings settings;
+    settings::Settings settings;
     try {
-        SaveSettings(window, settings);
+        settings::SaveSettings(window, settings);
         QFAIL("the refused write was not reported");
-    } catch (const EIniFileException &refused) {
+    } catch (const settings::EIniFileException &refused) {
         QCOMPARE(refused.message(), QStringLiteral("Unable to write to ") + m_path);
     }
     QCOMPARE(
@@ -192,18 +192,18 @@ void TestSettingsRoutines::refusedWriteStopsTheSave()
 void TestSettingsRoutines::saveOnExitToggleWritesNothing()
 {
     writeFile("[Properties]\r\nSaveOnExit=1\r\n");
-    Settings settings;
-    LoadSettings(settings, m_path);
+    settings::Settings settings;
+    settings::LoadSettings(settings, m_path);
     FakeSettingsWindow window(m_path);
-    ApplySettings(window, settings);
-    ToggleSaveOnExit(window, settings);
+    settings::ApplySettings(window, settings);
+    settings::ToggleSaveOnExit(window, settings);
     QVERIFY(!settings.SaveOnExit);
     QVERIFY(!window.saveOnExitChecked);
     QCOMPARE(fileBytes(), QByteArray("[Properties]\r\nSaveOnExit=1\r\n"));
 
-    SaveSettings(window, settings);
+    settings::SaveSettings(window, settings);
     QVERIFY(fileBytes().contains("SaveOnExit=0"));
-    ToggleSaveOnExit(window, settings);
+    settings::ToggleSaveOnExit(window, settings);
     QVERIFY(settings.SaveOnExit);
     QVERIFY(window.saveOnExitChecked);
 }
@@ -211,17 +211,17 @@ void TestSettingsRoutines::saveOnExitToggleWritesNothing()
 void TestSettingsRoutines::sessionEndSavesOnlyWithTheOption()
 {
     FakeSettingsWindow window(m_path);
-    Settings settings;
-    QVERIFY(SaveSettingsAtSessionEnd(window, settings).isEmpty());
+    settings::Settings settings;
+    QVERIFY(settings::SaveSettingsAtSessionEnd(window, settings).isEmpty());
     QVERIFY(!QFile::exists(m_path));
 
     settings.SaveOnExit = true;
-    QVERIFY(SaveSettingsAtSessionEnd(window, settings).isEmpty());
+    QVERIFY(settings::SaveSettingsAtSessionEnd(window, settings).isEmpty());
     QVERIFY(fileBytes().contains("SaveOnExit=1"));
 
     QFile::setPermissions(m_path, QFile::ReadOwner);
-    QCOMPARE(
-        SaveSettingsAtSessionEnd(window, settings), QStringLiteral("Unable to write to ") + m_path);
+    QCOMPARE(settings::SaveSettingsAtSessionEnd(window, settings),
+        QStringLiteral("Unable to write to ") + m_path);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsRoutines)

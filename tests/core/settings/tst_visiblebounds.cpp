@@ -42,7 +42,7 @@ void TestVisibleBounds::visibleBounds()
     QFETCH(QRect, stored);
     QFETCH(Screens, screens);
     QFETCH(QRect, expected);
-    QCOMPARE(::visibleBounds(stored, screens, QRect(0, 30, 1920, 1050)), expected);
+    QCOMPARE(settings::visibleBounds(stored, screens, QRect(0, 30, 1920, 1050)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestVisibleBounds)

@@ -320,7 +320,7 @@ void TestTForm2::firstShowingCentredOnScreen()
         shownAt = form->pos();
         frame = form->frameGeometry().size();
     });
-    QCOMPARE(shownAt, firstPlacement(frame, mainWindow.screen()->availableGeometry()));
+    QCOMPARE(shownAt, about::firstPlacement(frame, mainWindow.screen()->availableGeometry()));
 }
 
 void TestTForm2::laterShowingsKeepThePlace()
@@ -367,7 +367,7 @@ void TestTForm2::firstPlacementStaysOnScreen()
     QFETCH(QSize, frame);
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
-    QCOMPARE(firstPlacement(frame, screen), expected);
+    QCOMPARE(about::firstPlacement(frame, screen), expected);
 }
 
 QTEST_MAIN(TestTForm2)

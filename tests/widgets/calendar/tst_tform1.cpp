@@ -65,7 +65,7 @@ void TestTForm1::designTexts()
     QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("Time"));
     QVERIFY(form.Label1->text().isEmpty());
     QVERIFY(!form.Calendar1->isEnabled());
-    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 1, 31));
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 1, 31));
     QVERIFY(form.Panel2->isHidden());
     QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
     QVERIFY(form.Timer1->isActive());
@@ -130,13 +130,13 @@ void TestTForm1::tabsMoveTheCalendar()
     QTabBar *tabs = form.TabControl1->tabBar();
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 2, 28));
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 2, 28));
     QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("February"));
     QCOMPARE(form.Label1->text(), QStringLiteral("28"));
     QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 3, 28));
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 3, 28));
     QCOMPARE(tabs->currentIndex(), 2);
 }
 
@@ -148,10 +148,10 @@ void TestTForm1::spinnerMovesTheYear()
     form.SpinEdit1->setFocus();
     QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
     QCOMPARE(form.SpinEdit1->value(), 2025);
-    QCOMPARE(form.Calendar1->date(), CalendarDate(2025, 2, 28));
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2025, 2, 28));
     QCOMPARE(form.Label1->text(), QStringLiteral("28"));
     QTest::keyClick(form.SpinEdit1, Qt::Key_Down);
-    QCOMPARE(form.Calendar1->date(), CalendarDate(2024, 2, 28));
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 2, 28));
     QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
 }
 

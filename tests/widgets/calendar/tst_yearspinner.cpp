@@ -1,3 +1,4 @@
+#include "core/calendar/yearrange.h"
 #include "widgets/calendar/yearspinner.h"
 
 #include <QSignalSpy>
@@ -40,7 +41,7 @@ private:
 void TestYearSpinner::init()
 {
     m_spinner = std::make_unique<YearSpinner>();
-    m_spinner->setRange(1800, 3000);
+    m_spinner->setRange(calendar::firstYear, calendar::lastYear);
     m_spinner->setValue(2024);
     m_spinner->resize(121, 26);
     m_spinner->show();

@@ -1,5 +1,6 @@
 #include "formdriver.h"
 
+#include "core/calendar/yearrange.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
@@ -15,7 +16,7 @@
 namespace {
 // Leap and common years, the century rules and both ends of the range included; neighbours always
 // differ, and as seven is prime to twelve every month meets every year.
-constexpr std::array years = {2024, 2023, 2000, 1900, 2100, 1804, 3000};
+constexpr std::array years = {2024, 2023, 2000, 1900, 2100, 1804, calendar::lastYear};
 // Enough passes for a zero timer to fire, however the loop orders its sources.
 constexpr int maxPassesPerTick = 100;
 } // namespace
