@@ -20,7 +20,6 @@ int main(int argc, char *argv[])
     calendar::DesktopContext context;
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
     context.settingsPath = settings::userSettingsPath();
-    context.traceClock = qEnvironmentVariableIsSet("DAYGLASS_TRACE_CLOCK");
 
     TForm1 form1(context);
     TForm2 form2(context.logicalDpi, &form1);

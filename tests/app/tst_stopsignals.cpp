@@ -51,14 +51,16 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The clock trace says when the window is up and the signals are handled.
-    environment.insert(QStringLiteral("DAYGLASS_TRACE_CLOCK"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dayglass.clock=true"));
+    environment.insert(
+        QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(DAYGLASS_BINARY), {});
     QVERIFY(program.waitForStarted());
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (program.waitForReadyRead(50), output += program.readAll(), output.contains("clock ")),
+    QTRY_VERIFY_WITH_TIMEOUT((program.waitForReadyRead(50), output += program.readAll(),
+                                 output.contains("dayglass.clock: ")),
         10000);
 
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);

@@ -185,7 +185,7 @@ class Session:
         os.makedirs(os.path.join(home, "runtime"), mode=0o700)
         env = dict(os.environ)
         for name in ("LC_ALL", "LC_TIME", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
-                     "DAYGLASS_TRACE_CLOCK"):
+                     "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN"):
             env.pop(name, None)
         env.update(LANG="C.UTF-8", QT_QPA_PLATFORM="xcb",
                    XDG_CONFIG_HOME=os.path.join(home, "config"),
@@ -302,18 +302,23 @@ def seconds_of_day(text):
     return hour * 3600 + minute * 60 + second
 
 
+# The clock's logging category, one line per change of the clock text: when, and the text.
+CLOCK_TRACE = {"QT_LOGGING_RULES": "dayglass.clock=true",
+               "QT_MESSAGE_PATTERN": "%{category}: %{message}"}
+
+
 def measure_phase(session, dayglass):
     """Dayglass with its clock trace on for PHASE_SECONDS. The first line is the text written
     when the window is first shown, not a tick, so it only serves as the start."""
     trace = os.path.join(session.scratch, "clock-trace.txt")
-    process, _ = session.start(dayglass, {"DAYGLASS_TRACE_CLOCK": "1"}, trace)
+    process, _ = session.start(dayglass, CLOCK_TRACE, trace)
     time.sleep(PHASE_SECONDS)
     stop(process)
     lines = []
     with open(trace, errors="replace") as text:
         for line in text:
             parts = line.rstrip("\n").split(" ", 2)
-            if len(parts) == 3 and parts[0] == "clock":
+            if len(parts) == 3 and parts[0] == "dayglass.clock:":
                 lines.append((int(parts[1]), parts[2]))
     ticks = lines[1:]
     delays = [ms % 1000 for ms, _ in ticks]

@@ -15,8 +15,6 @@ struct DesktopContext
     std::function<QLocale()> locale = [] { return QLocale::system(); };
     qreal logicalDpi = 96;
     QString settingsPath;
-    // Report each change of the clock text on standard error, for measuring the clock's phase.
-    bool traceClock = false;
 };
 
 } // namespace calendar

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -29,6 +30,9 @@
 #include <cstdio>
 
 namespace {
+// Off by default; QT_LOGGING_RULES="dayglass.clock=true" turns it on.
+Q_LOGGING_CATEGORY(clockTrace, "dayglass.clock", QtWarningMsg)
+
 const QString productName = QStringLiteral("Dayglass");
 const QString labelFontFamily = QStringLiteral("Arial");
 } // namespace
@@ -373,11 +377,9 @@ void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
     if (label->text() == text)
         return;
     label->setText(text);
-    if (panel == TimePanel && m_context.traceClock) {
-        // For the clock-phase benchmark: when, by the real wall clock, the text changed.
-        std::fprintf(
-            stderr, "clock %lld %s\n", QDateTime::currentMSecsSinceEpoch(), qPrintable(text));
-    }
+    // For the clock-phase benchmark: when, by the real wall clock, the text changed.
+    if (panel == TimePanel)
+        qCInfo(clockTrace, "%lld %s", QDateTime::currentMSecsSinceEpoch(), qPrintable(text));
 }
 
 void TForm1::setDayNumberCaption(const QString &text)
