@@ -16,12 +16,13 @@ struct TForm1Fixture
     explicit TForm1Fixture(
         const QDateTime &start = fixtureStart, const QByteArray &settingsFile = {})
         : now(std::make_shared<QDateTime>(start))
+        , locale(std::make_shared<QLocale>(QLocale::English, QLocale::UnitedStates))
     {
         if (!settingsFile.isNull())
             writeFileBytes(settingsPath(), settingsFile);
         calendar::DesktopContext context;
         context.clock = [clock = now] { return *clock; };
-        context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
+        context.locale = [desktopLocale = locale] { return *desktopLocale; };
         context.logicalDpi = 96;
         context.settingsPath = settingsPath();
         form = std::make_unique<TForm1>(context);
@@ -39,6 +40,8 @@ struct TForm1Fixture
     template <typename T> T *child(const QString &name) const { return form->findChild<T *>(name); }
 
     QTemporaryDir folder;
+    // What the desktop reports; a test may change either, as a user would.
     std::shared_ptr<QDateTime> now;
+    std::shared_ptr<QLocale> locale;
     std::unique_ptr<TForm1> form;
 };

@@ -23,6 +23,13 @@ QString monthNameText(int month)
     return entry(names, month);
 }
 
+QString monthTabText(int month)
+{
+    static constexpr std::array<const char16_t *, 12> captions = {u"Jan", u"Feb", u"Mar", u"Apr",
+        u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    return entry(captions, month);
+}
+
 QString weekdayNameText(int weekday)
 {
     static constexpr std::array<const char16_t *, 7> names

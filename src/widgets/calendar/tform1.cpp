@@ -73,10 +73,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::createTabControl()
 {
-    const QStringList tabs = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
-        QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"),
-        QStringLiteral("Aug"), QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"),
-        QStringLiteral("Dec")};
+    QStringList tabs;
+    for (int month = 1; month <= 12; ++month)
+        tabs.append(calendar::monthTabText(month));
     TabControl1 = new TabControl(tabs, m_scale(35), m_scale(4), this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
 

@@ -88,7 +88,8 @@ void TestCalendarDate::weekday_data()
     QTest::addColumn<int>("weekday");
     QTest::newRow("Sunday 3 Mar 2024 is 1") << QDate(2024, 3, 3) << 1;
     QTest::newRow("Wednesday 28 Feb 2024 is 4") << QDate(2024, 2, 28) << 4;
-    QTest::newRow("Saturday 1 Jan 1800 is 7") << QDate(1800, 1, 4) << 7;
+    QTest::newRow("Wednesday 1 Jan 1800 is 4") << QDate(1800, 1, 1) << 4;
+    QTest::newRow("Saturday 4 Jan 1800 is 7") << QDate(1800, 1, 4) << 7;
     QTest::newRow("Monday 1 Jan 1 is 2") << QDate(1, 1, 1) << 2;
 }
 

@@ -13,8 +13,8 @@ private Q_SLOTS:
     void monthChoicesCorrectTheDay();
     void yearStepsCorrectTheDay_data();
     void yearStepsCorrectTheDay();
-    void februaryKnownByItsShownName();
-    void spinnerClampsAndRaisesNoChangeAtItsEnds();
+    void yearChangeOn29February_data();
+    void yearChangeOn29February();
     void nestedSpinnerChangeIsHarmless();
     void firstActivationRunsOnce();
     void nameTables_data();
@@ -30,19 +30,23 @@ void TestNavigation::monthChoicesCorrectTheDay_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<Steps>("tabs");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("31 Jan -> Feb gives 28") << QDate(2023, 1, 31) << Steps{1} << QDate(2023, 2, 28);
+    QTest::addColumn<QString>("weekday");
+    QTest::newRow("31 Jan -> Feb gives 28")
+        << QDate(2023, 1, 31) << Steps{1} << QDate(2023, 2, 28) << "Tuesday";
     QTest::newRow("31 Jan 2024 -> Feb gives 28 in a leap year")
-        << QDate(2024, 1, 31) << Steps{1} << QDate(2024, 2, 28);
+        << QDate(2024, 1, 31) << Steps{1} << QDate(2024, 2, 28) << "Wednesday";
     QTest::newRow("31 Jan -> Feb -> Mar gives 28 Mar")
-        << QDate(2024, 1, 31) << Steps{1, 2} << QDate(2024, 3, 28);
+        << QDate(2024, 1, 31) << Steps{1, 2} << QDate(2024, 3, 28) << "Thursday";
     QTest::newRow("29 Jan 2024 -> Feb keeps 29")
-        << QDate(2024, 1, 29) << Steps{1} << QDate(2024, 2, 29);
-    QTest::newRow("30 Jan 2024 -> Feb gives 28")
-        << QDate(2024, 1, 30) << Steps{1} << QDate(2024, 2, 28);
-    QTest::newRow("31 Mar -> Apr gives 30") << QDate(2024, 3, 31) << Steps{3} << QDate(2024, 4, 30);
-    QTest::newRow("30 Apr -> May keeps 30") << QDate(2024, 4, 30) << Steps{4} << QDate(2024, 5, 30);
+        << QDate(2024, 1, 29) << Steps{1} << QDate(2024, 2, 29) << "Thursday";
+    QTest::newRow("30 Jan 2024 -> Feb gives 28, not 29")
+        << QDate(2024, 1, 30) << Steps{1} << QDate(2024, 2, 28) << "Wednesday";
+    QTest::newRow("31 Mar -> Apr gives 30")
+        << QDate(2024, 3, 31) << Steps{3} << QDate(2024, 4, 30) << "Tuesday";
+    QTest::newRow("30 Apr -> May keeps 30")
+        << QDate(2024, 4, 30) << Steps{4} << QDate(2024, 5, 30) << "Thursday";
     QTest::newRow("same tab changes nothing")
-        << QDate(2024, 6, 15) << Steps{5} << QDate(2024, 6, 15);
+        << QDate(2024, 6, 15) << Steps{5} << QDate(2024, 6, 15) << "Saturday";
 }
 
 void TestNavigation::monthChoicesCorrectTheDay()
@@ -50,6 +54,7 @@ void TestNavigation::monthChoicesCorrectTheDay()
     QFETCH(QDate, start);
     QFETCH(Steps, tabs);
     QFETCH(QDate, expected);
+    QFETCH(QString, weekday);
 
     FakeCalendarView view(calendar::CalendarDate::fromDate(start));
     calendar::FirstActivation(view, view.state);
@@ -60,7 +65,7 @@ void TestNavigation::monthChoicesCorrectTheDay()
     QCOMPARE(view.tab, expected.month() - 1);
     QCOMPARE(view.monthPanel, calendar::monthNameText(expected.month()));
     QCOMPARE(view.dayNumber, QString::number(expected.day()));
-    QCOMPARE(view.dayName, calendar::weekdayNameText(expected.dayOfWeek() % 7 + 1));
+    QCOMPARE(view.dayName, weekday);
     QCOMPARE(view.spinner, expected.year());
 }
 
@@ -96,36 +101,34 @@ void TestNavigation::yearStepsCorrectTheDay()
     QCOMPARE(view.monthPanel, calendar::monthNameText(expected.month()));
 }
 
-void TestNavigation::februaryKnownByItsShownName()
+void TestNavigation::yearChangeOn29February_data()
 {
-    // Before the first activation no month name is shown, so 29 February is not recognised as
-    // February and the day recovery takes one day off instead: still 28.
-    FakeCalendarView view(calendar::CalendarDate(2024, 2, 29));
-    view.stepSpinnerTo(2025);
-    QCOMPARE(view.date.toDate(), QDate(2025, 2, 28));
-    QCOMPARE(view.state.MonthName, QStringLiteral("February"));
+    QTest::addColumn<bool>("activated");
+    // The year change has two ways to recover a day: 28 when the month name last shown is
+    // February, otherwise one day less. Only 29 February can fail a change of year (the spinner
+    // keeps the year within the range of the date rules), and there both give 28. So both ways
+    // are exercised, each on its own: after the first activation February is the name shown;
+    // before it no name is shown yet and the one-day-less way runs.
+    QTest::newRow("February shown: 28") << true;
+    QTest::newRow("no month name shown yet: 29 - 1") << false;
 }
 
-void TestNavigation::spinnerClampsAndRaisesNoChangeAtItsEnds()
+void TestNavigation::yearChangeOn29February()
 {
-    FakeCalendarView view(calendar::CalendarDate(3000, 6, 1));
-    calendar::FirstActivation(view, view.state);
-    const int changes = view.spinnerChanges;
-    view.stepSpinnerTo(3001);
-    QCOMPARE(view.spinner, 3000);
-    QCOMPARE(view.spinnerChanges, changes);
-
-    view.stepSpinnerTo(1800);
-    const int atBottom = view.spinnerChanges;
-    view.stepSpinnerTo(1799);
-    QCOMPARE(view.spinner, 1800);
-    QCOMPARE(view.spinnerChanges, atBottom);
-    QCOMPARE(view.date.toDate(), QDate(1800, 6, 1));
+    QFETCH(bool, activated);
+    FakeCalendarView view(calendar::CalendarDate(2024, 2, 29));
+    if (activated)
+        calendar::FirstActivation(view, view.state);
+    QCOMPARE(view.state.MonthName, activated ? QStringLiteral("February") : QString());
+    view.stepSpinnerTo(2025);
+    QCOMPARE(view.date.toDate(), QDate(2025, 2, 28));
+    QCOMPARE(view.dayName, QStringLiteral("Friday"));
+    QCOMPARE(view.state.MonthName, QStringLiteral("February"));
 }
 
 void TestNavigation::nestedSpinnerChangeIsHarmless()
 {
-    // The first activation shows 1 Jan 2024 while the spinner still holds its design value 1800:
+    // The first activation shows 31 Jan 2024 while the spinner still holds its design value 1800:
     // writing the year runs the spinner's change handler nested, which changes no date.
     FakeCalendarView view(calendar::CalendarDate(2024, 1, 31));
     calendar::FirstActivation(view, view.state);
@@ -158,33 +161,48 @@ void TestNavigation::nameTables_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("tab");
     QTest::addColumn<QString>("weekday");
-    QTest::newRow("0 is Error in both") << 0 << "Error"
-                                        << "Error";
+    QTest::newRow("0 is Error in all") << 0 << "Error"
+                                       << "Error"
+                                       << "Error";
     QTest::newRow("1") << 1 << "January"
+                       << "Jan"
                        << "Sunday";
     QTest::newRow("2") << 2 << "February"
+                       << "Feb"
                        << "Monday";
     QTest::newRow("4") << 4 << "April"
+                       << "Apr"
                        << "Wednesday";
     QTest::newRow("7") << 7 << "July"
+                       << "Jul"
                        << "Saturday";
     QTest::newRow("8 is past the weekdays") << 8 << "August"
+                                            << "Aug"
                                             << "Error";
+    QTest::newRow("9") << 9 << "September"
+                       << "Sep"
+                       << "Error";
     QTest::newRow("12") << 12 << "December"
+                        << "Dec"
                         << "Error";
-    QTest::newRow("13 is Error in both") << 13 << "Error"
-                                         << "Error";
-    QTest::newRow("-1 is Error in both") << -1 << "Error"
-                                         << "Error";
+    QTest::newRow("13 is Error in all") << 13 << "Error"
+                                        << "Error"
+                                        << "Error";
+    QTest::newRow("-1 is Error in all") << -1 << "Error"
+                                        << "Error"
+                                        << "Error";
 }
 
 void TestNavigation::nameTables()
 {
     QFETCH(int, number);
     QFETCH(QString, month);
+    QFETCH(QString, tab);
     QFETCH(QString, weekday);
     QCOMPARE(calendar::monthNameText(number), month);
+    QCOMPARE(calendar::monthTabText(number), tab);
     QCOMPARE(calendar::weekdayNameText(number), weekday);
 }
 

@@ -1,3 +1,4 @@
+#include "core/calendar/nametables.h"
 #include "tform1fixture.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
@@ -28,10 +29,19 @@ private Q_SLOTS:
     void rightClickOpensMenu();
     void clockTickRepaintsOnlyItsPanel();
     void textsAreReadableByAssistiveTechnologies();
+    void localeChangeRereadsTheTexts();
     void clockFollowsJumps_data();
     void clockFollowsJumps();
 
 private:
+    // Runs every posted event, and those that running them posts, until none is left.
+    static void flushPostedEvents()
+    {
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
     static StatusBarPanel *panel(const TForm1Fixture &fixture, int index)
     {
         return fixture.form->StatusBar1->panel(index);
@@ -46,13 +56,9 @@ void TestTForm1::designTexts()
     QCOMPARE(form.windowIconText(), QStringLiteral("Dayglass"));
 
     QTabBar *tabs = form.TabControl1->tabBar();
-    const QStringList expected = {QStringLiteral("Jan"), QStringLiteral("Feb"),
-        QStringLiteral("Mar"), QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
-        QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"), QStringLiteral("Oct"),
-        QStringLiteral("Nov"), QStringLiteral("Dec")};
     QCOMPARE(tabs->count(), 12);
     for (int i = 0; i < tabs->count(); ++i) {
-        QCOMPARE(tabs->tabText(i), expected[i]);
+        QCOMPARE(tabs->tabText(i), calendar::monthTabText(i + 1));
         QCOMPARE(tabs->tabRect(i).width(), tabs->tabRect(0).width());
     }
     QCOMPARE(tabs->currentIndex(), 0);
@@ -209,10 +215,12 @@ void TestTForm1::rightClickOpensMenu()
 void TestTForm1::clockTickRepaintsOnlyItsPanel()
 {
     // Just before a second turns, so the phased timer fires at once.
-    TForm1Fixture fixture(QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9, 995)));
+    TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
-    QTest::qWait(20);
+    // The test runs the tick itself; what showing the window painted is done first.
+    form.Timer1->stop();
+    flushPostedEvents();
 
     struct PaintRecorder : QObject
     {
@@ -237,7 +245,8 @@ void TestTForm1::clockTickRepaintsOnlyItsPanel()
     form.Timer1->start(0);
     QTRY_COMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:10 PM"));
     QTRY_VERIFY(!recorder.painted.isEmpty());
-    QTest::qWait(20);
+    // Whatever else the tick asked to repaint is posted by now.
+    flushPostedEvents();
 
     StatusBarPanel *clock = panel(fixture, 1);
     const QRect clockArea(clock->mapTo(&form, QPoint(0, 0)), clock->size());
@@ -246,9 +255,9 @@ void TestTForm1::clockTickRepaintsOnlyItsPanel()
         QVERIFY(widget != form.Calendar1);
         QVERIFY(widget != form.TabControl1->tabBar());
     }
-    // Re-armed for the next wall-clock second.
+    // Re-armed for the next wall-clock second: 997 ms to go, and the 2 ms margin.
     QVERIFY(form.Timer1->isActive());
-    QVERIFY(form.Timer1->remainingTime() > 900);
+    QCOMPARE(form.Timer1->interval(), 999);
 }
 
 void TestTForm1::textsAreReadableByAssistiveTechnologies()
@@ -270,6 +279,22 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
         QAccessible::queryAccessibleInterface(panel(fixture, 1))->role(), QAccessible::StaticText);
     QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form.SpinEdit1);
     QCOMPARE(spinner->text(QAccessible::Value), QStringLiteral("2024"));
+}
+
+void TestTForm1::localeChangeRereadsTheTexts()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:09 PM"));
+
+    // The desktop now uses a 24-hour clock with leading zeros; the window hears of it.
+    *fixture.locale = QLocale(QLocale::German, QLocale::Germany);
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&form, &change);
+    *fixture.now = fixture.now->addSecs(1);
+    form.Timer1->start(0);
+    QTRY_COMPARE(panel(fixture, 1)->text(), QStringLiteral("13:05:10"));
 }
 
 void TestTForm1::clockFollowsJumps_data()

@@ -120,6 +120,7 @@ void TestYearSpinner::endsRaiseNoChange()
     QTest::keyClick(m_spinner.get(), Qt::Key_Up);
     QTest::mouseClick(m_spinner.get(), Qt::LeftButton, {}, buttonCentre(QStyle::SC_SpinBoxUp));
     QCOMPARE(m_spinner->value(), 3000);
+    QCOMPARE(changes.count(), 0);
     m_spinner->setValue(1800);
     changes.clear();
     QTest::keyClick(m_spinner.get(), Qt::Key_Down);
