@@ -97,7 +97,7 @@ void FirstActivation(CalendarView &view, NavigationState &state)
 
 QDateTime ClockTick(CalendarView &view, NavigationState &state)
 {
-    const QDateTime now = view.currentDateTime();
+    QDateTime now = view.currentDateTime();
     showTimeOf(view, now);
     if (state.Activated && now.date() != state.TitleDate) {
         state.TitleDate = now.date();
