@@ -1,12 +1,14 @@
 #pragma once
 
-// The main window. The month grid Calendar1 holds the date; the routines of navigation.h read
-// it and write every text that depends on it (tabs, spinner, status bar, day page, application
-// title) through the CalendarView interface that this window implements. The window itself only
-// shows and forwards: each handler is a line or two that calls a routine, and every connection
-// is made in connectHandlers(). Settings are read into m_settings in FormCreate and written
-// back by the settings routines. Components keep their design names, kind plus number, as
-// members and as object names.
+// The main window. The month grid Calendar1 holds the date; the routines of
+// core/calendar/navigation.h (namespace calendar) read it and write every text that depends on
+// it (tabs, spinner, status bar, day page, application title) through the CalendarView interface
+// that this window implements. Settings are read into m_settings in FormCreate and written back
+// by the routines of core/settings/settingsroutines.h (namespace settings), through the
+// SettingsWindow interface. The window itself only shows and forwards: each handler is a line or
+// two that calls a routine, and every connection is made in connectHandlers(). The About window
+// (widgets/about) is shown by the "About" command. Components keep their design names, kind plus
+// number, as members and as object names.
 
 #include "core/calendar/calendarview.h"
 #include "core/calendar/desktopcontext.h"
