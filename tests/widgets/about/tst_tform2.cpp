@@ -101,6 +101,8 @@ private Q_SLOTS:
     void laterShowingsKeepThePlace();
     void firstPlacementStaysOnScreen_data();
     void firstPlacementStaysOnScreen();
+    void clientPlacedInsideTheCentredFrame_data();
+    void clientPlacedInsideTheCentredFrame();
 };
 
 void TestTForm2::memoLines_data()
@@ -368,6 +370,28 @@ void TestTForm2::firstPlacementStaysOnScreen()
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
     QCOMPARE(about::firstPlacement(frame, screen), expected);
+}
+
+void TestTForm2::clientPlacedInsideTheCentredFrame_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    // A title bar of 20 and borders of 1: the frame is 311 x 233, its corner at 484,395.
+    QTest::newRow("framed: the frame centred, the client inside it")
+        << QMargins(1, 20, 1, 1) << QRect(0, 0, 1280, 1024) << QPoint(485, 415);
+    QTest::newRow("no frame: the client centred")
+        << QMargins() << QRect(0, 0, 1280, 1024) << QPoint(485, 406);
+    QTest::newRow("smaller screen: the frame's corner on the screen's corner")
+        << QMargins(1, 20, 1, 1) << QRect(100, 50, 300, 200) << QPoint(101, 70);
+}
+
+void TestTForm2::clientPlacedInsideTheCentredFrame()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(about::firstClientPlacement(QSize(309, 212), frame, screen), expected);
 }
 
 QTEST_MAIN(TestTForm2)
