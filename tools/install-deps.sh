@@ -11,7 +11,7 @@ test) packages=("${build[@]}" xvfb xauth openbox x11-utils clang-format desktop-
 fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
 package) packages=("${build[@]}" dpkg-dev file) ;;
 bench) packages=("${build[@]}" xvfb xauth openbox x11-utils at-spi2-core python3-pyatspi
-    dbus-x11 python3) ;;
+    dbus-x11 python3 python3-xlib) ;;
 *)
     echo "unknown task: $1" >&2
     exit 2

@@ -4,11 +4,9 @@ prints one table. Runs under tools/with-xvfb.sh (an X server, openbox and a D-Bu
 
 Usage: run.py BUILD_DIR        (BENCH_QUICK=1 for a short check)
 
-Python's standard library only: the X events are read through libX11 with ctypes.
+Needs Debian's python3-xlib (tools/install-deps.sh bench) to see the windows being mapped.
 """
 
-import ctypes
-import ctypes.util
 import os
 import re
 import select
@@ -19,6 +17,20 @@ import subprocess
 import sys
 import tempfile
 import time
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+try:
+    from Xlib import X, Xatom
+    from Xlib import display as xdisplay
+    from Xlib import error as xerror
+except ImportError:
+    # Debian's python3-xlib is installed for the system's Python; another python3 may come first
+    # on PATH.
+    if (os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON)
+            and os.access(SYSTEM_PYTHON, os.X_OK)):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    sys.exit("bench: python3-xlib is missing (tools/install-deps.sh bench)")
 
 QUICK = os.environ.get("BENCH_QUICK") == "1"
 STARTUP_RUNS = 3 if QUICK else 20
@@ -45,35 +57,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # X events ---------------------------------------------------------------------------------------
 
-CREATE_NOTIFY = 16
-MAP_NOTIFY = 19
-STRUCTURE_NOTIFY_MASK = 1 << 17
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-XA_CARDINAL = 6
-
-
-class XCreateWindowEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("parent", ctypes.c_ulong),
-                ("window", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
-                ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("override_redirect", ctypes.c_int)]
-
-
-class XMapEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong),
-                ("window", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xcreatewindow", XCreateWindowEvent),
-                ("xmap", XMapEvent), ("pad", ctypes.c_long * 24)]
-
-
-XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-
-
 class MapWatcher:
     """Tells when a process first maps a window, from the X server's own MapNotify.
 
@@ -82,83 +65,46 @@ class MapWatcher:
     The first mapped window whose _NET_WM_PID is the process's counts."""
 
     def __init__(self):
-        path = ctypes.util.find_library("X11")
-        if not path:
-            sys.exit("bench: libX11 not found")
-        x = ctypes.CDLL(path)
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
-        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        x.XFree.argtypes = [ctypes.c_void_p]
-        x.XGetWindowProperty.argtypes = [
-            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-        x.XSetErrorHandler.argtypes = [XErrorHandler]
-        self.x = x
-        self.display = x.XOpenDisplay(None)
-        if not self.display:
+        try:
+            self.display = xdisplay.Display()
+        except xerror.DisplayError:
             sys.exit("bench: cannot open the X display (run under tools/with-xvfb.sh)")
-        # Windows may be gone before we look at them: ignore those errors instead of exiting.
-        self._ignore_errors = XErrorHandler(lambda display, error: 0)
-        x.XSetErrorHandler(self._ignore_errors)
-        self.root = x.XDefaultRootWindow(self.display)
-        self.pid_atom = x.XInternAtom(self.display, b"_NET_WM_PID", 0)
-        x.XSelectInput(self.display, self.root, SUBSTRUCTURE_NOTIFY_MASK)
-        x.XSync(self.display, 0)
-        self.fd = x.XConnectionNumber(self.display)
+        # Windows may be gone before we look at them: ignore those errors instead of printing.
+        self.display.set_error_handler(lambda error, request: None)
+        self.root = self.display.screen().root
+        self.pid_atom = self.display.intern_atom("_NET_WM_PID")
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.sync()
 
     def drain(self):
         """Drops the events of earlier runs."""
-        self.x.XSync(self.display, 0)
-        event = XEvent()
-        while self.x.XPending(self.display):
-            self.x.XNextEvent(self.display, ctypes.byref(event))
+        self.display.sync()
+        while self.display.pending_events():
+            self.display.next_event()
 
     def window_pid(self, window):
-        actual_type = ctypes.c_ulong()
-        actual_format = ctypes.c_int()
-        items = ctypes.c_ulong()
-        after = ctypes.c_ulong()
-        data = ctypes.c_void_p()
-        status = self.x.XGetWindowProperty(
-            self.display, window, self.pid_atom, 0, 1, 0, XA_CARDINAL, ctypes.byref(actual_type),
-            ctypes.byref(actual_format), ctypes.byref(items), ctypes.byref(after),
-            ctypes.byref(data))
-        if status != 0 or not data.value:
+        try:
+            prop = window.get_full_property(self.pid_atom, Xatom.CARDINAL)
+        except xerror.XError:
             return None
-        pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[0] if items.value else None
-        self.x.XFree(data)
-        return pid
+        return prop.value[0] if prop is not None and len(prop.value) else None
 
     def wait_for_map(self, pid, timeout=MAP_TIMEOUT_SECONDS):
         """Returns the monotonic time at which a window of the process was mapped, or None."""
         deadline = time.monotonic() + timeout
-        event = XEvent()
         while True:
-            while self.x.XPending(self.display):
-                self.x.XNextEvent(self.display, ctypes.byref(event))
+            while self.display.pending_events():
+                event = self.display.next_event()
                 received = time.monotonic()
-                if event.type == CREATE_NOTIFY and event.xcreatewindow.parent == self.root:
-                    self.x.XSelectInput(self.display, event.xcreatewindow.window,
-                                        STRUCTURE_NOTIFY_MASK)
-                    self.x.XFlush(self.display)
-                elif event.type == MAP_NOTIFY and self.window_pid(event.xmap.window) == pid:
+                if event.type == X.CreateNotify and event.parent == self.root:
+                    event.window.change_attributes(event_mask=X.StructureNotifyMask)
+                    self.display.flush()
+                elif event.type == X.MapNotify and self.window_pid(event.window) == pid:
                     return received
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 return None
-            select.select([self.fd], [], [], remaining)
+            select.select([self.display], [], [], remaining)
 
 
 # Processes --------------------------------------------------------------------------------------
@@ -380,22 +326,8 @@ def measure_soak(build_dir):
     return result
 
 
-# The table ---------------------------------------------------------------------------------------
-
-def verdict(ok):
-    return "pass" if ok else "FAIL"
-
-
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    build_dir = os.path.abspath(sys.argv[1])
-    dayglass = Program("dayglass", os.path.join(build_dir, "dayglass"))
-    floor = Program("floor", os.path.join(build_dir, "tools", "bench", "floor", "dayglass_floor"))
-    for program in (dayglass, floor):
-        if not os.access(program.path, os.X_OK):
-            sys.exit(f"bench: {program.path} is not built")
-
+def measure(build_dir, dayglass, floor):
+    """Runs every measurement, telling as it goes; returns what they gave."""
     watcher = MapWatcher()
     session = Session(watcher)
     try:
@@ -412,7 +344,18 @@ def main():
         soak = measure_soak(build_dir)
     finally:
         session.close()
+    return {"startup": startup, "idle": idle, "phase": phase, "soak": soak}
 
+
+# The table ---------------------------------------------------------------------------------------
+
+def verdict(ok):
+    return "pass" if ok else "FAIL"
+
+
+def table_rows(results):
+    """One row per measure: name, dayglass, floor, ratio, target, result."""
+    startup, idle, phase, soak = (results[key] for key in ("startup", "idle", "phase", "soak"))
     rows = []
 
     def row(name, ours, theirs, ratio, target, ok):
@@ -454,20 +397,27 @@ def main():
     row("clock steps", f"{phase['skipped']} skipped, {phase['repeated']} repeated", "-", "-",
         "+1 s each", phase_ok)
 
-    soak_pairs = soak.get("soak", {})
-    growth = int(soak_pairs.get("growth_kib", "999999"))
+    growth = int(soak.get("soak", {}).get("growth_kib", "999999"))
     row(f"soak RSS growth, {SOAK_ITERATIONS:,} x (month, year, tick)", f"{growth} KiB",
         "-", "-", f"<= {SOAK_GROWTH_TARGET_KIB} KiB",
         soak["soak_rc"] == 0 and growth <= SOAK_GROWTH_TARGET_KIB)
     row("soak leaks under LeakSanitizer", f"{soak['leaked_bytes']} bytes", "-", "-", "0 bytes",
         soak["lsan_rc"] == 0 and soak["leaked_bytes"] == 0)
+    return rows
 
+
+def print_table(rows):
     headers = ("measure", "dayglass", "floor", "ratio", "target", "result")
     widths = [max(len(str(line[i])) for line in rows + [headers]) for i in range(len(headers))]
     print()
     for line in [headers, tuple("-" * width for width in widths)] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip())
     print()
+
+
+def print_details(results):
+    """The single runs and readings behind the table."""
+    startup, idle, phase, soak = (results[key] for key in ("startup", "idle", "phase", "soak"))
     print("start-up runs (ms), dayglass: "
           + " ".join(f"{s * 1000:.1f}" for s in startup["dayglass"]["startup"]))
     print("start-up runs (ms), floor:    "
@@ -475,7 +425,8 @@ def main():
     print(f"idle CPU from {idle['dayglass']['source']}; utime+stime from /proc/PID/stat: "
           f"dayglass {idle['dayglass']['stat_cpu'] * 1000:.0f} ms, "
           f"floor {idle['floor']['stat_cpu'] * 1000:.0f} ms")
-    print(f"clock delays (ms): {' '.join(str(delay) for delay in delays)}")
+    print(f"clock delays (ms): {' '.join(str(delay) for delay in phase['delays'])}")
+    soak_pairs = soak.get("soak", {})
     print(f"soak RSS: {soak_pairs.get('rss_warm_kib', '?')} KiB after "
           f"{int(soak_pairs.get('warmup', 0)):,} warm-up iterations, "
           f"{soak_pairs.get('rss_end_kib', '?')} KiB at the end; growth "
@@ -489,6 +440,21 @@ def main():
         if key in soak:
             print(f"\n{key.replace('_', ' ')}:\n{soak[key]}")
 
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    build_dir = os.path.abspath(sys.argv[1])
+    dayglass = Program("dayglass", os.path.join(build_dir, "dayglass"))
+    floor = Program("floor", os.path.join(build_dir, "tools", "bench", "floor", "dayglass_floor"))
+    for program in (dayglass, floor):
+        if not os.access(program.path, os.X_OK):
+            sys.exit(f"bench: {program.path} is not built")
+
+    results = measure(build_dir, dayglass, floor)
+    rows = table_rows(results)
+    print_table(rows)
+    print_details(results)
     failed = [line[0] for line in rows if line[5] != "pass"]
     if failed:
         print(f"\nbench: {len(failed)} row(s) missed the target")

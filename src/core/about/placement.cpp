@@ -11,4 +11,9 @@ QPoint firstPlacement(QSize dialogFrame, QRect screenArea)
     return {left, top};
 }
 
+QPoint firstClientPlacement(QSize client, QMargins frame, QRect screenArea)
+{
+    return firstPlacement(client.grownBy(frame), screenArea) + QPoint(frame.left(), frame.top());
+}
+
 } // namespace about

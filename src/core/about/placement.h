@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -10,5 +11,9 @@ namespace about {
 // above or left of the area's top-left corner, so a screen smaller than the dialog still shows
 // its title bar and its top-left controls.
 QPoint firstPlacement(QSize dialogFrame, QRect screenArea);
+
+// Where the client area goes so that the frame around it lands where firstPlacement puts it;
+// the frame is what the window manager draws around the client area.
+QPoint firstClientPlacement(QSize client, QMargins frame, QRect screenArea);
 
 } // namespace about

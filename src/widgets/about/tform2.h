@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <optional>
 
@@ -13,7 +14,8 @@ class QPushButton;
 // pixels and scaled to the screen's density (DesignScale). Components keep their design names,
 // kind plus number, as members and object names. It is created once and only ever hidden:
 // "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
-// The first showing centres it on the screen; later ones open where it was last closed.
+// The first showing centres it, frame included, on the screen; later ones open where it was last
+// closed.
 class TForm2 : public QDialog
 {
     Q_OBJECT
@@ -27,10 +29,13 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QSize frameSizeBeforeShowing();
+    void placeForShowing();
+    QMargins expectedFrameMargins() const;
     QRect screenArea() const;
+    void moveClientTo(QPoint topLeft);
 
     QLabel *Panel1 = nullptr;
     QLabel *Panel2 = nullptr;
@@ -38,6 +43,8 @@ private:
     QFrame *Panel5 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
 
-    // Where the frame was when the window was last hidden; empty until the first showing.
+    // Where the client area was when the window was last hidden; empty until the first showing.
     std::optional<QPoint> m_lastPlace;
+    // The frame the first showing was centred with, until the window manager's own is known.
+    std::optional<QMargins> m_assumedFrame;
 };

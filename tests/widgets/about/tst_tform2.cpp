@@ -1,10 +1,10 @@
 #include "core/about/placement.h"
 #include "widgets/about/showabout.h"
 #include "widgets/about/tform2.h"
-#include "widgets/designscale.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -101,6 +101,8 @@ private Q_SLOTS:
     void laterShowingsKeepThePlace();
     void firstPlacementStaysOnScreen_data();
     void firstPlacementStaysOnScreen();
+    void clientPlacedInsideTheCentredFrame_data();
+    void clientPlacedInsideTheCentredFrame();
 };
 
 void TestTForm2::memoLines_data()
@@ -185,27 +187,49 @@ void TestTForm2::design()
 void TestTForm2::scaledByDensity_data()
 {
     QTest::addColumn<qreal>("logicalDpi");
-    QTest::newRow("96 dpi") << 96.0;
-    QTest::newRow("192 dpi") << 192.0;
+    QTest::addColumn<int>("fontPixels");
+    QTest::addColumn<int>("textHeight");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("button1");
+    QTest::addColumn<QRect>("panel2");
+    QTest::addColumn<QRect>("panel5");
+    QTest::addColumn<QRect>("memo1");
+    // The design is 449 x 309 at 120 dpi with a text height of 16. The 13 px font scaled by the
+    // density measures 11 px high at 10 px and 23 px at 21 px (Liberation Sans, what Arial
+    // resolves to here), so every design value is scaled by 11/16 and 23/16. Panel5 keeps its
+    // bottom on the client's bottom: its top is the client height less its scaled 193.
+    QTest::newRow("96 dpi: 11/16")
+        << 96.0 << 10 << 11 << QSize(309, 212) << QRect(242, 6, 61, 23) << QRect(6, 22, 160, 14)
+        << QRect(0, 79, 309, 133) << QRect(2, 2, 307, 131);
+    QTest::newRow("192 dpi: 23/16")
+        << 192.0 << 21 << 23 << QSize(645, 444) << QRect(506, 12, 128, 47) << QRect(12, 46, 335, 30)
+        << QRect(0, 167, 645, 277) << QRect(4, 4, 641, 273);
 }
 
 void TestTForm2::scaledByDensity()
 {
     QFETCH(qreal, logicalDpi);
-    const DesignScale scale(QStringLiteral("Arial"), 13, logicalDpi);
+    QFETCH(int, fontPixels);
+    QFETCH(int, textHeight);
+    QFETCH(QSize, client);
+    QFETCH(QRect, button1);
+    QFETCH(QRect, panel2);
+    QFETCH(QRect, panel5);
+    QFETCH(QRect, memo1);
     const TForm2 form(logicalDpi);
 
-    QCOMPARE(form.size(), scale.size(449, 309));
-    QCOMPARE(form.minimumSize(), form.size()); // not sizeable
-    QCOMPARE(form.maximumSize(), form.size());
-    QCOMPARE(child<QPushButton>(form, "Button1")->geometry(), scale.rect(352, 8, 89, 33));
-    QCOMPARE(child<QLabel>(form, "Panel2")->geometry(), scale.rect(8, 32, 233, 21));
-    const QRect panel5 = child<QFrame>(form, "Panel5")->geometry();
-    QCOMPARE(panel5.bottom(), form.rect().bottom());
-    QCOMPARE(panel5.width(), form.width());
+    QCOMPARE(form.font().pixelSize(), fontPixels);
+    // The scale follows from this measure; another font gives other numbers below.
+    QCOMPARE(QFontMetrics(form.font()).height(), textHeight);
+    QCOMPARE(form.size(), client);
+    QCOMPARE(form.minimumSize(), client); // not sizeable
+    QCOMPARE(form.maximumSize(), client);
+    QCOMPARE(child<QPushButton>(form, "Button1")->geometry(), button1);
+    QCOMPARE(child<QLabel>(form, "Panel2")->geometry(), panel2);
+    QCOMPARE(child<QFrame>(form, "Panel5")->geometry(), panel5);
     const auto *memo = child<QPlainTextEdit>(form, "Memo1");
-    QCOMPARE(memo->geometry(), scale.rect(3, 3, 446, 190));
-    QCOMPARE(memo->font().pixelSize(), scale.windowFont().pixelSize());
+    QCOMPARE(memo->geometry(), memo1);
+    QCOMPARE(memo->font().pixelSize(), fontPixels);
 }
 
 void TestTForm2::accessibleTexts()
@@ -368,6 +392,28 @@ void TestTForm2::firstPlacementStaysOnScreen()
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
     QCOMPARE(about::firstPlacement(frame, screen), expected);
+}
+
+void TestTForm2::clientPlacedInsideTheCentredFrame_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    // A title bar of 20 and borders of 1: the frame is 311 x 233, its corner at 484,395.
+    QTest::newRow("framed: the frame centred, the client inside it")
+        << QMargins(1, 20, 1, 1) << QRect(0, 0, 1280, 1024) << QPoint(485, 415);
+    QTest::newRow("no frame: the client centred")
+        << QMargins() << QRect(0, 0, 1280, 1024) << QPoint(485, 406);
+    QTest::newRow("smaller screen: the frame's corner on the screen's corner")
+        << QMargins(1, 20, 1, 1) << QRect(100, 50, 300, 200) << QPoint(101, 70);
+}
+
+void TestTForm2::clientPlacedInsideTheCentredFrame()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(about::firstClientPlacement(QSize(309, 212), frame, screen), expected);
 }
 
 QTEST_MAIN(TestTForm2)

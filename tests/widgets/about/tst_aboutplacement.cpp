@@ -1,0 +1,107 @@
+#include "tform1fixture.h"
+#include "widgets/about/tform2.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+// The About window through a real X server and window manager, opened by "About" as the user
+// opens it: the frame the window manager draws is part of what is centred on the screen, and a
+// place the user moved it to is where it opens again.
+class TestAboutPlacement : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlace();
+};
+
+namespace {
+
+bool framed(const QWidget &window)
+{
+    // The window manager's frame arrives after the window is mapped.
+    return QTest::qWaitFor([&] { return !window.windowHandle()->frameMargins().isNull(); }, 5000);
+}
+
+// Runs "About" and calls `whileShown` from inside its modal run; the About window is closed
+// afterwards whatever the checks did, so a failure reports instead of hanging.
+void showAboutWhile(TForm1 &mainWindow, TForm2 &about, const std::function<void()> &whileShown)
+{
+    QTimer::singleShot(0, [&] {
+        whileShown();
+        about.Button1Click();
+    });
+    mainWindow.About1->trigger();
+}
+
+QString describe(const QRect &frame, const QRect &area)
+{
+    return QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.width())
+        .arg(area.height());
+}
+
+} // namespace
+
+void TestAboutPlacement::init()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X server with a window manager (tools/with-xvfb.sh)");
+}
+
+void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlace()
+{
+    TForm1Fixture fixture;
+    TForm1 &mainWindow = *fixture.form;
+    TForm2 about(96, &mainWindow);
+    mainWindow.setAboutWindow(&about);
+    QVERIFY(fixture.showExposed());
+    if (!framed(mainWindow))
+        QSKIP("no window manager draws frames here");
+    const QRect area = mainWindow.screen()->availableGeometry();
+
+    bool centred = false;
+    QRect firstFrame;
+    const QPoint movedTo(area.left() + 100, area.top() + 80);
+    bool moved = false;
+    showAboutWhile(mainWindow, about, [&] {
+        if (!framed(about))
+            return;
+        // Centre against centre, in doubled pixels so that odd sizes stay exact: within 2 px.
+        const auto offCentre = [&] {
+            const QRect frame = about.frameGeometry();
+            const QPoint doubled = (frame.topLeft() * 2 + QPoint(frame.width(), frame.height()))
+                - (area.topLeft() * 2 + QPoint(area.width(), area.height()));
+            return qMax(qAbs(doubled.x()), qAbs(doubled.y()));
+        };
+        centred = QTest::qWaitFor([&] { return offCentre() <= 4; }, 2000);
+        firstFrame = about.frameGeometry();
+        // As the window manager moves it when the user drags the title bar.
+        about.windowHandle()->setFramePosition(movedTo);
+        moved = QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
+    });
+    QVERIFY2(centred, qPrintable(describe(firstFrame, area)));
+    QVERIFY(firstFrame.top() >= area.top() && firstFrame.left() >= area.left());
+    QVERIFY(moved);
+
+    QRect secondFrame;
+    showAboutWhile(mainWindow, about, [&] {
+        if (!framed(about))
+            return;
+        (void)QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
+        secondFrame = about.frameGeometry();
+    });
+    QCOMPARE(secondFrame.topLeft(), movedTo);
+    QCOMPARE(secondFrame.size(), firstFrame.size());
+}
+
+QTEST_MAIN(TestAboutPlacement)
+#include "tst_aboutplacement.moc"
