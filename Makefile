@@ -55,9 +55,9 @@ fuzz:
 install:
 	@tools/install.sh install build $(PREFIX)
 
-# Removes what the last make install installed, as listed in build/install_manifest.txt.
+# Removes what the last make install installed, as CMake's install manifest listed it.
 uninstall:
-	@tools/install.sh uninstall build
+	@tools/install.sh uninstall build/installed-files.txt
 
 package: build
 	@tools/install-deps.sh package

@@ -47,7 +47,7 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/build"
 log=$root/build/install-deps.log
-: >"$log"
+echo "== $(date -u +%FT%TZ) tools/install-deps.sh ${1:-build}" >>"$log"
 
 # Runs one step with its output in the log; on failure shows the log's end and stops.
 logged() {

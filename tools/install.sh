@@ -2,13 +2,14 @@
 # make install and make uninstall. The build tree stays the user's: under sudo the build runs as
 # the user who called sudo and only the copy runs as root; run as a user, sudo is asked for the
 # copy (or the removal) only when the prefix is not writable.
-# Usage: tools/install.sh install BUILD PREFIX | tools/install.sh uninstall BUILD
+# The list of installed files is CMake's install manifest, copied to BUILD/installed-files.txt:
+# the tests install into a temporary prefix, which rewrites CMake's own.
+# Usage: tools/install.sh install BUILD PREFIX | tools/install.sh uninstall LIST
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-task=${1:?usage: tools/install.sh install BUILD PREFIX | uninstall BUILD}
-build=${2:?build directory}
-manifest=$build/install_manifest.txt
+usage="usage: tools/install.sh install BUILD PREFIX | uninstall LIST"
+task=${1:?$usage}
 
 # The user the build tree belongs to, and how to run a command as them.
 if [[ $(id -u) -eq 0 && -n ${SUDO_UID:-} && ${SUDO_UID} != 0 ]]; then
@@ -43,7 +44,9 @@ privileged() {
 
 case $task in
 install)
-    prefix=${3:?install prefix}
+    build=${2:?$usage}
+    prefix=${3:?$usage}
+    manifest=$build/install_manifest.txt
     if [[ ${#as_user[@]} -gt 0 ]]; then
         # Packages are installed as root now, so the user's build below needs no sudo; its log
         # and the build tree are made as the user first, so they stay the user's.
@@ -55,9 +58,11 @@ install)
     privileged "$prefix" cmake --install "$build" --prefix "$prefix"
     # cmake writes the list of installed files into the build tree, as whoever copied.
     [[ $(stat -c %u:%g "$manifest") == "$owner" ]] || privileged "$prefix" chown "$owner" "$manifest"
+    "${as_user[@]}" cp "$manifest" "$build/installed-files.txt"
     echo "install: installed into $prefix; make uninstall removes it again"
     ;;
 uninstall)
+    manifest=${2:?$usage}
     if [[ ! -f $manifest ]]; then
         echo "uninstall: no $manifest: nothing installed from this build to remove"
         exit 0
@@ -75,10 +80,10 @@ uninstall)
         done
     fi
     rm -f "$manifest"
-    echo "uninstall: removed the ${#files[@]} files that make install had installed"
+    echo "uninstall: removed the ${#files[@]} files that were installed"
     ;;
 *)
-    echo "usage: tools/install.sh install BUILD PREFIX | uninstall BUILD" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac

@@ -18,7 +18,7 @@ bool xServerAnswers()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return false;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool answers = true;
+    const bool answers = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return answers;
 }
