@@ -33,11 +33,11 @@ privileged() {
         shift
         "$@"
     elif command -v sudo >/dev/null; then
+        echo "$task: $1 is not writable: asking sudo"
         shift
-        echo "install: $1 needs root; asking sudo"
         sudo "$@"
     else
-        echo "install: $1 is not writable and sudo is missing: run this as root" >&2
+        echo "$task: $1 is not writable and sudo is missing: run this as root" >&2
         exit 1
     fi
 }
