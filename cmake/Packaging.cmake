@@ -1,5 +1,4 @@
 # A Debian package of the installed tree: `cpack -G DEB` in the build directory.
-include(GNUInstallDirs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dayglass)
@@ -23,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps fills Depends with the Qt and C++ runtime packages the binary links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without it the window can open only through X; with it, natively on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 # Debian policy wants a copyright file and a compressed changelog in every package's doc folder.
 set(doc_dir ${PROJECT_BINARY_DIR}/packaging)

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target for the settings file format with clang and runs it for a bounded
 # time from a small seed corpus. Exits non-zero on any crash, failed check or sanitizer report.
-# Usage: tools/fuzz.sh [seconds]   (default 30; build dir: build-fuzz, or $FUZZ_BUILD_DIR)
+# Usage: tools/fuzz.sh [seconds]   (default 30; build dir: build-fuzz, the fuzz preset's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=build-fuzz
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=ON -DDAYGLASS_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_profilefile
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs, and only those that are missing.
-# Usage: tools/install-deps.sh run|test|fuzz|package|bench
+# Installs the Debian packages a task needs, and only those that are missing. It prints one line
+# per step; apt's own output goes to build/install-deps.log, whose end is shown if a step fails.
+# Usage: tools/install-deps.sh build|run|test|format|tidy|fuzz|package|bench
 set -euo pipefail
 
-build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation)
-case "${1:-run}" in
-run) packages=("${build[@]}") ;;
-test) packages=("${build[@]}" xvfb xauth openbox x11-utils clang-format desktop-file-utils
-    appstream dpkg-dev file at-spi2-core python3-pyatspi dbus-x11) ;;
+build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    fonts-liberation)
+# A private X server with a window manager and a session bus, as tools/with-xvfb.sh starts them.
+display=(xvfb openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi)
+case "${1:-build}" in
+build) packages=("${build[@]}") ;;
+# Without the Wayland plugin the window could open only through X.
+run) packages=("${build[@]}" qt6-wayland) ;;
+test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
+    file) ;;
+format) packages=(clang-format) ;;
+tidy) packages=("${build[@]}" clang-tidy) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
 package) packages=("${build[@]}" dpkg-dev file) ;;
-bench) packages=("${build[@]}" xvfb xauth openbox x11-utils at-spi2-core python3-pyatspi
-    dbus-x11 python3 python3-xlib) ;;
+bench) packages=("${build[@]}" "${display[@]}" python3 python3-xlib) ;;
 *)
-    echo "unknown task: $1" >&2
+    echo "install-deps: unknown task: $1" >&2
     exit 2
     ;;
 esac
@@ -25,9 +32,47 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt must never stop to ask: debconf's questions take their defaults, under sudo too.
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null; then
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+    echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+    echo "install-deps: install them as root with this command, then run make again:" >&2
+    echo "    su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
+    exit 1
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$root/build"
+log=$root/build/install-deps.log
+echo "== $(date -u +%FT%TZ) tools/install-deps.sh ${1:-build}" >>"$log"
+
+# Runs one step with its output in the log; on failure shows the log's end and stops.
+logged() {
+    if ! "$@" >>"$log" 2>&1; then
+        echo "install-deps: failed: $*" >&2
+        echo "install-deps: the end of $log:" >&2
+        tail -n 25 "$log" >&2
+        exit 1
+    fi
+}
+
+if [[ ${as_root[0]} == sudo ]] && ! sudo -n true 2>/dev/null; then
+    echo "install-deps: sudo asks for your password to install: ${missing[*]}"
+fi
+echo "install-deps: updating the package lists (apt's output: build/install-deps.log)"
+logged "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update
+
+# What apt will fetch, to say how much in the one line that follows.
+apt_install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends)
+plan=$(apt-get -s -qq install --no-install-recommends "${missing[@]}" 2>>"$log" || true)
+count=$(grep -c '^Inst ' <<<"$plan" || true)
+bytes=$(apt-get -qq --print-uris install --no-install-recommends "${missing[@]}" 2>>"$log" |
+    awk '{ sum += $3 } END { print sum + 0 }' || true)
+echo "install-deps: installing ${count:-?} packages ($((${bytes:-0} / 1000000)) MB to download)" \
+    "for: ${missing[*]}"
+started=$SECONDS
+logged "${as_root[@]}" "${apt_install[@]}" "${missing[@]}"
+echo "install-deps: installed in $((SECONDS - started)) s"

@@ -1,5 +1,5 @@
+#include "app/displayprobe.h"
 #include "app/stopsignals.h"
-#include "core/platformchoice.h"
 #include "core/settings/settingsfilepath.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tform1.h"
@@ -11,7 +11,8 @@
 
 int main(int argc, char *argv[])
 {
-    applyPlatformChoices();
+    if (!prepareDisplay())
+        return 1;
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),

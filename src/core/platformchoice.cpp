@@ -2,11 +2,55 @@
 
 #include <QtGlobal>
 
-void applyPlatformChoices()
+PlatformChoice choosePlatform(const DisplayEnvironment &environment)
 {
-    const QByteArray platform = platformToChoose(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
-    if (!platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
+    const QByteArray &chosen = environment.chosenPlatform;
+    if (chosen == "xcb")
+        return {environment.xServerAnswers, {}};
+    if (chosen == "wayland")
+        return {environment.waylandAnswers, {}};
+    if (!chosen.isEmpty())
+        return {true, {}};
+    if (environment.xServerAnswers)
+        return {true, QByteArrayLiteral("xcb")};
+    // Qt picks Wayland by itself only where XDG_SESSION_TYPE says so, and tries the absent X
+    // server elsewhere; the one display that answers is the one to take.
+    if (environment.waylandAnswers)
+        return {true, QByteArrayLiteral("wayland")};
+    return {false, {}};
+}
+
+namespace {
+
+QByteArray described(const char *name, const QByteArray &value)
+{
+    if (value.isEmpty())
+        return QByteArray(name) + " is not set";
+    return QByteArray(name) + '=' + value + " does not answer";
+}
+
+} // namespace
+
+QByteArray noDisplayMessage(const DisplayEnvironment &environment)
+{
+    QByteArray found;
+    if (environment.chosenPlatform == "xcb")
+        found = "QT_QPA_PLATFORM=xcb, but " + described("DISPLAY", environment.display);
+    else if (environment.chosenPlatform == "wayland")
+        found = "QT_QPA_PLATFORM=wayland, but "
+            + described("WAYLAND_DISPLAY", environment.waylandDisplay);
+    else
+        found = described("DISPLAY", environment.display) + ", "
+            + described("WAYLAND_DISPLAY", environment.waylandDisplay);
+    return "dayglass: no display could be opened (" + found
+        + ").\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it from "
+          "a desktop session.\n";
+}
+
+void applyPlatformChoice(const PlatformChoice &choice)
+{
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform);
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 }

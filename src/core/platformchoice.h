@@ -2,18 +2,36 @@
 
 #include <QByteArray>
 
-// Under Wayland a program cannot place its own window, so the remembered position would be
-// ignored. When the user chose no Qt platform and an X server is reachable (XWayland), the
-// program runs on X instead. Returns the platform to use, or empty to leave the choice to Qt.
-inline QByteArray platformToChoose(const QByteArray &chosenPlatform, const QByteArray &display)
+// What the session offers a window, found out before the application object exists.
+struct DisplayEnvironment
 {
-    if (!chosenPlatform.isEmpty() || display.isEmpty())
-        return QByteArray();
-    return QByteArrayLiteral("xcb");
-}
+    QByteArray chosenPlatform; // QT_QPA_PLATFORM as the user set it
+    QByteArray display; // DISPLAY
+    QByteArray waylandDisplay; // WAYLAND_DISPLAY
+    bool xServerAnswers = false;
+    bool waylandAnswers = false;
+};
 
-// Sets, before the application object exists, what the environment has not set already: the
-// platform above, and X without shared-memory flushes. The window is small and its clock
-// repaints a few characters a second; a shared-memory flush costs a round trip to the X server
-// each time, more than sending those pixels does.
-void applyPlatformChoices();
+struct PlatformChoice
+{
+    // False when no display the program could use answers: it says so and stops, rather than
+    // letting Qt abort with a page about reinstalling platform plugins.
+    bool displayFound = true;
+    QByteArray platform; // the platform to set, or empty to leave the choice to Qt
+};
+
+// Under Wayland a program cannot place its own window, so the remembered position would be
+// ignored: when the user chose no platform and an X server answers (XWayland), the program
+// runs on X. A DISPLAY whose server is gone does not count, so a Wayland session with a stale
+// DISPLAY still gets its window natively. The user's own choice stays, except that a choice of
+// X or Wayland with no such display is reported like no display at all.
+PlatformChoice choosePlatform(const DisplayEnvironment &environment);
+
+// The two lines shown on standard error when no display was found.
+QByteArray noDisplayMessage(const DisplayEnvironment &environment);
+
+// Sets, before the application object exists, the chosen platform and X without shared-memory
+// flushes, unless the environment sets that already. The window is small and its clock repaints
+// a few characters a second; a shared-memory flush costs a round trip to the X server each
+// time, more than sending those pixels does.
+void applyPlatformChoice(const PlatformChoice &choice);

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks that a desktop would find the
-# program, its entry, its icons and its metadata there, under the one application id.
+# program, its entry, its icons, its metadata and its manual there, under the one application
+# id; then that make uninstall's step removes every file again.
 # Usage: test_install.sh <build-dir>
 set -euo pipefail
 
 build=${1:?usage: test_install.sh <build-dir>}
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 id=org.dayglass.Dayglass
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+trap 'rm -rf "$prefix" "$prefix.files"' EXIT
 
 failures=0
 fail() {
@@ -16,6 +18,7 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
+cp "$build/install_manifest.txt" "$prefix.files"
 
 [[ -x $prefix/bin/dayglass ]] || fail "bin/dayglass is missing or not executable"
 
@@ -56,5 +59,26 @@ if [[ -f $metainfo ]]; then
         fail "the metadata does not launch $id.desktop"
 fi
 
+manual=$prefix/share/man/man1/dayglass.1.gz
+if [[ ! -f $manual ]]; then
+    fail "share/man/man1/dayglass.1.gz is missing"
+elif ! gzip -t "$manual"; then
+    fail "the manual is not gzip-compressed"
+elif command -v man >/dev/null; then
+    # man reports each formatting fault on standard error.
+    faults=$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
+    [[ -z $faults ]] || fail "the manual does not format cleanly: $faults"
+fi
+
+# The manifest names every installed file and nothing else, so uninstalling leaves no file.
+listed=$(sort "$prefix.files")
+present=$(find "$prefix" -type f -o -type l | sort)
+[[ $listed == "$present" ]] ||
+    fail "the install manifest and the installed files differ: $(diff <(echo "$listed") <(echo "$present"))"
+bash "$source_dir/tools/install.sh" uninstall "$prefix.files" >/dev/null
+left=$(find "$prefix" -type f -o -type l)
+[[ -z $left ]] || fail "uninstall left: $left"
+[[ ! -e $prefix/share/doc/dayglass ]] || fail "uninstall left the folder share/doc/dayglass"
+
 [[ $failures -eq 0 ]] || exit 1
-echo "installed layout is complete"
+echo "installed layout is complete, and uninstalling removes it"

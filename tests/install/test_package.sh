@@ -45,6 +45,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
     fail "Architecture is '$(field Architecture)'"
 [[ -n $(field Maintainer) ]] || fail "Maintainer is empty"
 [[ -n $(field Description) ]] || fail "Description is empty"
+[[ $(field Recommends) == *qt6-wayland* ]] ||
+    fail "Recommends lacks qt6-wayland, which a Wayland desktop needs: '$(field Recommends)'"
 depends=$(field Depends)
 [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks libqt6widgets6: '$depends'"
 [[ $depends == *libc6* ]] || fail "Depends lacks libc6: '$depends'"
@@ -54,16 +56,17 @@ for path in ./usr/bin/dayglass \
     ./usr/share/applications/$id.desktop \
     ./usr/share/icons/hicolor/scalable/apps/$id.svg \
     ./usr/share/icons/hicolor/48x48/apps/$id.png \
-    ./usr/share/metainfo/$id.metainfo.xml; do
+    ./usr/share/metainfo/$id.metainfo.xml \
+    ./usr/share/man/man1/dayglass.1.gz; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 
 if command -v lintian >/dev/null; then
-    # Warnings are advice for a package built outside Debian's tools; errors are faults.
+    # Errors and warnings are faults; notes (I:) about hardening flags are advice.
     report=$(lintian --no-cfg --fail-on none "$deb" 2>&1 || true)
     echo "$report"
-    if grep -q '^E: ' <<<"$report"; then
-        fail "lintian reports errors"
+    if grep -q '^[EW]: ' <<<"$report"; then
+        fail "lintian reports errors or warnings"
     fi
 else
     echo "lintian is not installed; its checks are skipped"

@@ -295,7 +295,7 @@ def measure_soak(build_dir):
     env = dict(os.environ, LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
     env.pop("LC_ALL", None)
     lsan_env = dict(env, ASAN_OPTIONS="detect_leaks=1",
-                    LSAN_OPTIONS=f"suppressions={os.path.join(HERE, 'lsan.supp')}"
+                    LSAN_OPTIONS=f"suppressions={os.path.join(HERE, '..', 'lsan.supp')}"
                                  ":print_suppressions=1")
     plain = subprocess.Popen(
         [os.path.join(soak_dir, "dayglass_soak"), "--warmup", str(SOAK_WARMUP)] + arguments,

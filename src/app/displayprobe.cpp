@@ -1,0 +1,71 @@
+#include "app/displayprobe.h"
+
+#include "core/platformchoice.h"
+
+#include <QtGlobal>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// A DISPLAY may name a server that is gone: only a completed connection counts.
+bool xServerAnswers()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// The compositor's socket, found as libwayland-client finds it.
+bool waylandAnswers()
+{
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return true;
+    QByteArray path = qgetenv("WAYLAND_DISPLAY");
+    if (path.isEmpty())
+        path = "wayland-0";
+    if (!path.startsWith('/')) {
+        const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+        if (runtimeDir.isEmpty())
+            return false;
+        path = runtimeDir + '/' + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    const bool answers
+        = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(socket);
+    return answers;
+}
+
+} // namespace
+
+bool prepareDisplay()
+{
+    DisplayEnvironment environment;
+    environment.chosenPlatform = qgetenv("QT_QPA_PLATFORM");
+    environment.display = qgetenv("DISPLAY");
+    environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    environment.xServerAnswers = xServerAnswers();
+    environment.waylandAnswers = waylandAnswers();
+    const PlatformChoice choice = choosePlatform(environment);
+    if (!choice.displayFound) {
+        std::fputs(noDisplayMessage(environment).constData(), stderr);
+        return false;
+    }
+    applyPlatformChoice(choice);
+    return true;
+}

@@ -1,0 +1,87 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Started where no display answers, the program says so in two lines and exits with 1, instead
+// of Qt's abort with its advice to reinstall.
+class TestNoDisplay : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saysSoAndExits_data();
+    void saysSoAndExits();
+};
+
+namespace {
+
+// An X display number with no server: no socket of that number in the usual folder.
+QByteArray staleDisplay()
+{
+    for (int number = 4711; number < 4811; ++number) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            return ':' + QByteArray::number(number);
+    }
+    return {};
+}
+
+} // namespace
+
+void TestNoDisplay::saysSoAndExits_data()
+{
+    QTest::addColumn<QByteArray>("chosenPlatform");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("found");
+    const QByteArray stale = staleDisplay();
+    QTest::newRow("no display at all")
+        << QByteArray() << QByteArray() << QByteArray()
+        << QByteArray("(DISPLAY is not set, WAYLAND_DISPLAY is not set)");
+    QTest::newRow("X server gone, no compositor")
+        << QByteArray() << stale << QByteArray("wayland-gone")
+        << "(DISPLAY=" + stale + " does not answer, WAYLAND_DISPLAY=wayland-gone does not answer)";
+    QTest::newRow("X chosen, X server gone")
+        << QByteArray("xcb") << stale << QByteArray()
+        << "(QT_QPA_PLATFORM=xcb, but DISPLAY=" + stale + " does not answer)";
+}
+
+void TestNoDisplay::saysSoAndExits()
+{
+    QFETCH(QByteArray, chosenPlatform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, found);
+    QTemporaryDir runtimeDir; // holds no compositor's socket
+    QVERIFY(runtimeDir.isValid());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        environment.remove(QString::fromLatin1(name));
+    const auto setUnlessEmpty = [&environment](const char *name, const QByteArray &value) {
+        if (!value.isEmpty())
+            environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    };
+    setUnlessEmpty("QT_QPA_PLATFORM", chosenPlatform);
+    setUnlessEmpty("DISPLAY", display);
+    setUnlessEmpty("WAYLAND_DISPLAY", waylandDisplay);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DAYGLASS_BINARY), {});
+    QVERIFY(program.waitForFinished(10000));
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(errors,
+        "dayglass: no display could be opened " + found
+            + ".\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it "
+              "from a desktop session.\n");
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestNoDisplay)
+#include "tst_nodisplay.moc"
