@@ -41,7 +41,7 @@ public:
         : m_directory(outputDirectory)
         , m_suffix(QStringLiteral("-%1-%2x.png")
                        .arg(paletteName)
-                       .arg(qRound(QGuiApplication::primaryScreen()->devicePixelRatio())))
+                       .arg(QGuiApplication::primaryScreen()->devicePixelRatio()))
     { }
 
     bool shoot(const QString &scene, const QRect &area)
