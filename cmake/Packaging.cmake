@@ -20,10 +20,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps fills Depends with the Qt and C++ runtime packages the binary links.
+# dpkg-shlibdeps fills Depends with the Qt and C++ runtime packages the binary links; the fonts
+# that stand in for the design's (src/widgets/fontsubstitution.cpp) come on top.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without it the window can open only through X; with it, natively on a Wayland desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# The free fonts that stand in for the design fonts with their proportions.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-freefont-ttf, fonts-liberation")
 
 # Debian policy wants a copyright file and a compressed changelog in every package's doc folder.
 set(doc_dir ${PROJECT_BINARY_DIR}/packaging)

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-    fonts-liberation)
+    fonts-liberation fonts-freefont-ttf)
 # A private X server with a window manager and a session bus, as tools/with-xvfb.sh starts them.
 display=(xvfb openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi)
 case "${1:-build}" in

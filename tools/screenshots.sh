@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the windows into PNG files: the grid, the day page, the pop-up menu and the About
-# window, at scale 1 and 2, in the default and in a dark palette.
+# window, at scale 1, 1.25 and 2, in the default and in a dark palette.
 # Usage: tools/screenshots.sh <build dir> <output dir>, under tools/with-xvfb.sh; the build dir
 # must be configured with -DDAYGLASS_SCREENSHOTS=ON.
 set -euo pipefail
@@ -18,7 +18,7 @@ unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FAC
 export QT_QPA_PLATFORM=xcb QT_AUTO_SCREEN_SCALE_FACTOR=0 LANG=C.UTF-8
 
 for palette in light dark; do
-    for scale in 1 2; do
+    for scale in 1 1.25 2; do
         QT_SCALE_FACTOR=$scale "$driver" "$output" "$palette"
     done
 done

@@ -3,6 +3,7 @@
 #include "core/settings/settingsfilepath.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tform1.h"
+#include "widgets/fontsubstitution.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     if (!prepareDisplay())
         return 1;
     QApplication application(argc, argv);
+    substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
         QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));

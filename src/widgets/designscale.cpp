@@ -4,7 +4,13 @@
 
 namespace {
 constexpr qreal designDpi = 120.0;
-constexpr int designTextHeight = 16;
+
+int textHeight(const QString &family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return QFontMetrics(font).height();
+}
 } // namespace
 
 DesignScale::DesignScale(const QString &windowFontFamily, int designFontHeight, qreal logicalDpi)
@@ -12,7 +18,8 @@ DesignScale::DesignScale(const QString &windowFontFamily, int designFontHeight, 
 {
     m_windowFont.setPixelSize(qMax(1, qRound(designFontHeight * logicalDpi / designDpi)));
     const int measured = QFontMetrics(m_windowFont).height();
-    if (measured != designTextHeight)
+    const int designTextHeight = textHeight(windowFontFamily, designFontHeight);
+    if (measured != designTextHeight && designTextHeight > 0)
         m_factor = qreal(measured) / designTextHeight;
 }
 

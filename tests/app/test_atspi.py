@@ -7,8 +7,13 @@ Needs an X server and a D-Bus session (tools/with-xvfb.sh gives both); exits 77,
 without them. Starts the accessibility bus and its registry in that session unless they run
 already, starts the program in a US English locale with no settings file, and finds on the bus
 today's month name, the year in the year spinner, the day number and weekday on the day page
-(exposed while hidden), the whole date as the grid's name, and a clock text that ticks.
+(exposed while hidden), the whole date as the grid's name, and a clock text that ticks. Then it
+moves the program through awkward months with the year spinner and the month tabs, as a screen
+reader user can, and reads the grid cell by cell as a table against a Gregorian calendar computed
+here.
 """
+
+import calendar
 
 import datetime
 import importlib.util
@@ -30,6 +35,15 @@ POLL_INTERVAL = 0.1
 MONTHS = ("January", "February", "March", "April", "May", "June", "July", "August",
           "September", "October", "November", "December")
 WEEKDAYS = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
+SHORT_WEEKDAYS_FROM_SUNDAY = ("Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat")
+# (year, month, why it is awkward)
+AWKWARD_MONTHS = (
+    (2024, 2, "February of a leap year starting on a Thursday"),
+    (2024, 3, "a month needing six weeks"),
+    (2026, 2, "a February of exactly four weeks"),
+    (1800, 1, "the first month of the year range"),
+    (3000, 12, "the last month of the year range"),
+)
 CLOCK = re.compile(r"\d{1,2}:\d{2}:\d{2}( AM| PM)?")
 
 A11Y_BUS = "org.a11y.Bus"
@@ -234,6 +248,87 @@ def check_program(program, started_on):
           % (long_date(started_on), first[0], ticked[0]))
 
 
+def accessibles_with_role(application, role):
+    return [accessible for accessible in walk(application) if accessible.getRole() == role]
+
+
+def the_one(application, role, what):
+    found = accessibles_with_role(application, role)
+    if len(found) != 1:
+        fail("expected one %s, found %d" % (what, len(found)))
+    return found[0]
+
+
+def show_month(application, year, month):
+    """Chooses the year with the spinner, then the month with its tab, as a screen reader can."""
+    import pyatspi
+    spinner = the_one(application, pyatspi.ROLE_SPIN_BUTTON, "year spinner")
+    spinner.queryValue().currentValue = float(year)
+    tab_list = the_one(application, pyatspi.ROLE_PAGE_TAB_LIST, "month tab strip")
+    tabs = [tab_list.getChildAtIndex(index) for index in range(tab_list.childCount)]
+    tabs = [tab for tab in tabs if tab is not None and tab.getRole() == pyatspi.ROLE_PAGE_TAB]
+    if len(tabs) != 12:
+        fail("expected 12 month tabs, found %d" % len(tabs))
+    tabs[month - 1].queryAction().doAction(0)
+
+    held = re.compile(r"\w+, %s \d{1,2}, %d" % (MONTHS[month - 1], year))
+
+    def shown():
+        grid = the_one(application, pyatspi.ROLE_TABLE, "month grid")
+        grid.clearCache()
+        return grid if held.fullmatch(grid.name or "") else None
+    return wait_until(shown, DEADLINE, "the grid to show %s %d" % (MONTHS[month - 1], year))
+
+
+def read_cell(cell):
+    import pyatspi
+    cell.clearCache()
+    return cell.name, cell.description, cell.getState().contains(pyatspi.STATE_SELECTED)
+
+
+def month_table_findings(grid, year, month):
+    """How the grid, read as a table, differs from the Gregorian month; empty when it agrees."""
+    import pyatspi
+    weeks = calendar.Calendar(firstweekday=calendar.SUNDAY).monthdayscalendar(year, month)
+    table = grid.queryTable()
+    findings = []
+    if (table.nRows, table.nColumns) != (len(weeks), 7):
+        return ["%d rows and %d columns, not %d and 7"
+                % (table.nRows, table.nColumns, len(weeks))]
+    headings = tuple(table.getColumnHeader(column).name for column in range(7))
+    if headings != SHORT_WEEKDAYS_FROM_SUNDAY:
+        findings.append("column headers %r" % (headings,))
+    selected = []
+    for row, week in enumerate(weeks):
+        for column, day in enumerate(week):
+            name, description, is_selected = read_cell(table.getAccessibleAt(row, column))
+            expected = (str(day), long_date(datetime.date(year, month, day))) if day else ("", "")
+            if (name, description) != expected:
+                findings.append("cell (%d, %d) reads %r, not %r"
+                                % (row, column, (name, description), expected))
+            if is_selected:
+                selected.append(day)
+    if len(selected) != 1 or not selected[0]:
+        findings.append("selected cells %r, not one day" % selected)
+    elif grid.name != long_date(datetime.date(year, month, selected[0])):
+        findings.append("grid named %r while day %d is selected" % (grid.name, selected[0]))
+    states = grid.getState()
+    if states.contains(pyatspi.STATE_SENSITIVE) or states.contains(pyatspi.STATE_FOCUSABLE):
+        findings.append("the grid takes input or focus")
+    return findings
+
+
+def check_month_table(program):
+    application = application_of(program.pid)
+    for year, month, why in AWKWARD_MONTHS:
+        grid = show_month(application, year, month)
+        findings = month_table_findings(grid, year, month)
+        if findings:
+            fail("%s %d (%s): %s" % (MONTHS[month - 1], year, why, "; ".join(findings)))
+        print("read: %s %d as a table of %d weeks, %r selected"
+              % (MONTHS[month - 1], year, grid.queryTable().nRows, grid.name))
+
+
 def stop(process):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -264,6 +359,7 @@ def main():
             started_on = datetime.date.today()
             program = start_program(sys.argv[1], config_home, log)
             check_program(program, started_on)
+            check_month_table(program)
         except SystemExit:
             if program is not None:
                 log.seek(0)

@@ -50,6 +50,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks libqt6widgets6: '$depends'"
 [[ $depends == *libc6* ]] || fail "Depends lacks libc6: '$depends'"
+[[ $depends == *fonts-freefont-ttf* ]] || fail "Depends lacks fonts-freefont-ttf: '$depends'"
+[[ $depends == *fonts-liberation* ]] || fail "Depends lacks fonts-liberation: '$depends'"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/dayglass \

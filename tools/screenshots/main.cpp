@@ -8,6 +8,7 @@
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/tform1.h"
+#include "widgets/fontsubstitution.h"
 #include "windowshot.h"
 
 #include <QAction>
@@ -40,7 +41,7 @@ public:
         : m_directory(outputDirectory)
         , m_suffix(QStringLiteral("-%1-%2x.png")
                        .arg(paletteName)
-                       .arg(qRound(QGuiApplication::primaryScreen()->devicePixelRatio())))
+                       .arg(QGuiApplication::primaryScreen()->devicePixelRatio()))
     { }
 
     bool shoot(const QString &scene, const QRect &area)
@@ -87,6 +88,7 @@ bool shootAll(TForm1 &form1, TForm2 &form2, Session &session)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    substituteDesignFonts();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 3
         || (arguments[2] != QStringLiteral("light") && arguments[2] != QStringLiteral("dark"))) {

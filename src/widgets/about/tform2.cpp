@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 
 namespace {
@@ -37,17 +38,20 @@ void useButtonFaceBackground(QWidget *widget)
     widget->setPalette(palette);
 }
 
-QPlainTextEdit *createMemo(QWidget *parent, const QRect &geometry)
+QPlainTextEdit *createMemo(QWidget *parent, const DesignScale &scale)
 {
     auto *memo = new QPlainTextEdit(parent);
     memo->setObjectName(QStringLiteral("Memo1"));
-    memo->setGeometry(geometry);
+    memo->setGeometry(scale.rect(3, 3, 446, 190));
     memo->setReadOnly(true);
     // Keyboard users can move through the text and select it, as in any read-only edit.
     memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A narrow inner margin, as a multi-line edit of the design's desktop has: the longest line
+    // of the text fills nearly the whole width.
+    memo->document()->setDocumentMargin(qMax(1, scale(2)));
     memo->setPlainText(about::aboutMemoLines().join(u'\n'));
     useButtonFaceBackground(memo);
     return memo;
@@ -85,7 +89,7 @@ TForm2::TForm2(qreal logicalDpi, QWidget *parent)
     const int panel5Height = scale(193);
     Panel5->setGeometry(0, client.height() - panel5Height, client.width(), panel5Height);
 
-    Memo1 = createMemo(Panel5, scale.rect(3, 3, 446, 190));
+    Memo1 = createMemo(Panel5, scale);
 }
 
 void TForm2::Button1Click()

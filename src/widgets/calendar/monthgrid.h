@@ -7,7 +7,8 @@
 
 // The month grid: seven equal columns by seven equal rows, a heading row of the locale's short
 // weekday names from Sunday, then the weeks with the held day selected. It takes no input, but
-// is drawn in the normal colours so it stays readable while disabled.
+// is drawn in the normal colours so it stays readable while disabled. Screen readers read it as a
+// table of the month's weeks (monthgridaccessible.h), named by the held date.
 class MonthGrid : public QWidget
 {
     Q_OBJECT
@@ -23,10 +24,18 @@ public:
     QRect cellRect(int row, int column) const;
     QRect dayCellRect(int day) const;
 
+    // The weeks of the held month, 4 to 6, and the day in a week's column (0 = Sunday), or 0
+    // where the column lies outside the month.
+    int weekCount() const;
+    int dayAt(int week, int column) const;
+    const QString &heading(int column) const { return m_headings.at(column); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int firstColumn() const;
+    void paintLines(QPainter &painter, const QColor &colour) const;
     void updateAccessibleName();
 
     calendar::CalendarDate m_date;

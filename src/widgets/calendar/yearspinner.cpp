@@ -14,6 +14,30 @@ YearSpinner::YearSpinner(QWidget *parent)
     connect(&m_repeatTimer, &QTimer::timeout, this, &YearSpinner::repeat);
 }
 
+QString YearSpinner::textFromValue(int value) const
+{
+    return QString::number(value);
+}
+
+int YearSpinner::valueFromText(const QString &text) const
+{
+    return text.toInt();
+}
+
+QValidator::State YearSpinner::validate(QString &text, int &) const
+{
+    if (text.isEmpty())
+        return QValidator::Intermediate;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return QValidator::Invalid;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable
+                                                          : QValidator::Intermediate;
+}
+
 void YearSpinner::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {

@@ -6,7 +6,8 @@
 
 // The year spinner. Its number cannot be typed (a typed key beeps); the Up and Down keys step it,
 // and its buttons step when released over them and repeat while held, 400 ms after the press and
-// then every 100 ms.
+// then every 100 ms. It shows and reads its number in plain decimal digits whatever the locale,
+// as every other number in the window is written.
 class YearSpinner : public QSpinBox
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     explicit YearSpinner(QWidget *parent = nullptr);
 
 protected:
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString &text) const override;
+    QValidator::State validate(QString &text, int &position) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

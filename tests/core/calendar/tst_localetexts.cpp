@@ -38,6 +38,12 @@ void TestLocaleTexts::clockText_data()
     QTest::newRow("en_DK: dot separator") << "en_DK"
                                           << "13.05.09"
                                           << "01.05.09";
+    QTest::newRow("ar_EG: Arabic-Indic digits in the locale, plain ones here") << "ar_EG"
+                                                                               << "1:05:09 م"
+                                                                               << "1:05:09 ص";
+    QTest::newRow("fa_IR: Persian digits in the locale, plain ones here") << "fa_IR"
+                                                                          << "13:05:09"
+                                                                          << "1:05:09";
 }
 
 void TestLocaleTexts::clockText()
@@ -58,6 +64,13 @@ void TestLocaleTexts::shortDate_data()
                            << "2/28/24";
     QTest::newRow("de_DE") << "de_DE"
                            << "28.02.24";
+    // The title's date is the one text in the locale's own digits.
+    QTest::newRow("ar_EG: the locale's own digits")
+        << "ar_EG"
+        << "\u0662\u0668\u200f/\u0662\u200f/\u0662\u0660\u0662\u0664";
+    QTest::newRow("fa_IR: the locale's own digits")
+        << "fa_IR"
+        << "\u06f2\u06f0\u06f2\u06f4/\u06f2/\u06f2\u06f8";
 }
 
 void TestLocaleTexts::shortDate()

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void releaseOffTheButtonDoesNotStep();
     void heldButtonRepeats();
     void endsRaiseNoChange();
+    void plainDigitsInEveryLocale_data();
+    void plainDigitsInEveryLocale();
 
 private:
     QPoint buttonCentre(QStyle::SubControl button) const
@@ -128,6 +130,42 @@ void TestYearSpinner::endsRaiseNoChange()
     QCOMPARE(changes.count(), 0);
     m_spinner->setValue(1800);
     QCOMPARE(changes.count(), 0);
+}
+
+void TestYearSpinner::plainDigitsInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("ar_EG: Arabic-Indic digits in the locale") << "ar_EG";
+    QTest::newRow("fa_IR: Persian digits in the locale") << "fa_IR";
+    QTest::newRow("en_US: a group separator in the locale") << "en_US";
+}
+
+void TestYearSpinner::plainDigitsInEveryLocale()
+{
+    QFETCH(QString, locale);
+    // As the desktop hands it to the program: the default locale of every widget made after it.
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    YearSpinner spinner;
+    QLocale::setDefault(before);
+    QCOMPARE(spinner.locale(), QLocale(locale));
+    spinner.setRange(calendar::firstYear, calendar::lastYear);
+
+    spinner.setValue(2024);
+    QCOMPARE(spinner.text(), "2024");
+    spinner.stepBy(1);
+    QCOMPARE(spinner.value(), 2025);
+    QCOMPARE(spinner.text(), "2025");
+    // Reading the shown text back gives the number it shows.
+    spinner.interpretText();
+    QCOMPARE(spinner.value(), 2025);
+    const QAbstractSpinBox &edit = spinner;
+    QString text = QStringLiteral("3000");
+    int position = 0;
+    QCOMPARE(edit.validate(text, position), QValidator::Acceptable);
+    text = QLocale(locale).toString(2024);
+    if (text != QStringLiteral("2024"))
+        QCOMPARE(edit.validate(text, position), QValidator::Invalid);
 }
 
 QTEST_MAIN(TestYearSpinner)

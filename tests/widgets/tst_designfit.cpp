@@ -1,0 +1,143 @@
+#include "widgets/about/tform2.h"
+#include "widgets/calendar/tabcontrol.h"
+#include "widgets/calendar/tform1.h"
+#include "widgets/designscale.h"
+#include "widgets/fontsubstitution.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+// The design's texts fit the design's boxes once its fonts are mapped to free ones: no line of
+// the About text wraps, and every month tab shows its text with room on both sides.
+class TestDesignFit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void firstInstalledSubstituteWins_data();
+    void firstInstalledSubstituteWins();
+    void densityRuleKeepsTheDesignAtItsOwnDensity();
+    void memoLinesDoNotWrap_data();
+    void memoLinesDoNotWrap();
+    void tabTextsHaveMargins_data();
+    void tabTextsHaveMargins();
+};
+
+void TestDesignFit::initTestCase()
+{
+    substituteDesignFonts();
+    // tools/install-deps.sh installs them; without them the windows fall back to the desktop's
+    // font, which these checks are not about.
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("MS Sans Serif"))).family(), "FreeSans");
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("Arial"))).family(), "Liberation Sans");
+}
+
+void TestDesignFit::firstInstalledSubstituteWins_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("chosen");
+    const QStringList candidates = {QStringLiteral("FreeSans"), QStringLiteral("Liberation Sans")};
+    QTest::newRow("both installed: the first")
+        << QStringList{"DejaVu Sans", "Liberation Sans", "FreeSans"} << "FreeSans";
+    QTest::newRow("only the second")
+        << QStringList{"DejaVu Sans", "Liberation Sans"} << "Liberation Sans";
+    QTest::newRow("names differ in case only") << QStringList{"freesans"} << "FreeSans";
+    QTest::newRow("none installed: the desktop's choice stays") << QStringList{"DejaVu Sans"} << "";
+}
+
+void TestDesignFit::firstInstalledSubstituteWins()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, chosen);
+    QCOMPARE(chooseSubstitute(
+                 {QStringLiteral("FreeSans"), QStringLiteral("Liberation Sans")}, installed),
+        chosen);
+}
+
+void TestDesignFit::densityRuleKeepsTheDesignAtItsOwnDensity()
+{
+    for (const char *family : {"MS Sans Serif", "Arial"}) {
+        QCOMPARE(DesignScale(QString::fromLatin1(family), 13, 120).factor(), 1.0);
+        QCOMPARE(DesignScale(QString::fromLatin1(family), 13, 120)(449), 449);
+    }
+}
+
+void TestDesignFit::memoLinesDoNotWrap_data()
+{
+    QTest::addColumn<qreal>("logicalDpi");
+    QTest::newRow("96 dpi") << 96.0;
+    QTest::newRow("120 dpi") << 120.0;
+    QTest::newRow("192 dpi") << 192.0;
+}
+
+void TestDesignFit::memoLinesDoNotWrap()
+{
+    QFETCH(qreal, logicalDpi);
+    TForm2 form(logicalDpi);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    QVERIFY(memo);
+    const QTextDocument *document = memo->document();
+    QCOMPARE(document->blockCount(), 21);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // Lays the block out, as scrolling to it would.
+        document->documentLayout()->blockBoundingRect(block);
+        if (block.layout()->lineCount() != 1)
+            QFAIL(qPrintable(QStringLiteral("wrapped into %1 lines in a %2-pixel memo: \"%3\"")
+                                 .arg(block.layout()->lineCount())
+                                 .arg(memo->viewport()->width())
+                                 .arg(block.text())));
+    }
+}
+
+void TestDesignFit::tabTextsHaveMargins_data()
+{
+    QTest::addColumn<qreal>("logicalDpi");
+    QTest::newRow("96 dpi") << 96.0;
+    QTest::newRow("192 dpi") << 192.0;
+}
+
+void TestDesignFit::tabTextsHaveMargins()
+{
+    QFETCH(qreal, logicalDpi);
+    const QTemporaryDir folder;
+    calendar::DesktopContext context;
+    context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
+    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
+    context.logicalDpi = logicalDpi;
+    context.settingsPath = folder.filePath(QStringLiteral("Dgls141.ini"));
+    TForm1 form(context);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // The design's tabs leave about four pixels on either side of their widest text.
+    const int margin = DesignScale(QStringLiteral("MS Sans Serif"), 13, logicalDpi)(4);
+    const QTabBar *tabs = form.TabControl1->tabBar();
+    QCOMPARE(tabs->count(), 12);
+    for (int index = 0; index < tabs->count(); ++index) {
+        const QRect tab = tabs->tabRect(index);
+        const QRect text = tabs->style()->itemTextRect(
+            tabs->fontMetrics(), tab, Qt::AlignCenter, true, tabs->tabText(index));
+        const int left = text.left() - tab.left();
+        const int right = tab.right() - text.right();
+        if (left < margin || right < margin)
+            QFAIL(qPrintable(QStringLiteral("\"%1\" leaves %2 and %3 pixels in a %4-pixel tab; "
+                                            "wanted %5 on each side")
+                                 .arg(tabs->tabText(index))
+                                 .arg(left)
+                                 .arg(right)
+                                 .arg(tab.width())
+                                 .arg(margin)));
+    }
+}
+
+QTEST_MAIN(TestDesignFit)
+#include "tst_designfit.moc"
