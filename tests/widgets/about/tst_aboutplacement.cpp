@@ -73,7 +73,8 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
     const QPoint movedTo(area.left() + 100, area.top() + 80);
     bool moved = false;
     showAboutWhile(mainWindow, about, [&] {
-        if (!framed(about))
+        // Framed, and exposed: a frame other than the one assumed has been put right by then.
+        if (!framed(about) || !QTest::qWaitForWindowExposed(&about))
             return;
         // Centre against centre, in doubled pixels so that odd sizes stay exact: within 2 px.
         const auto offCentre = [&] {

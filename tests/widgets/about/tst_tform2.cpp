@@ -194,16 +194,17 @@ void TestTForm2::scaledByDensity_data()
     QTest::addColumn<QRect>("panel2");
     QTest::addColumn<QRect>("panel5");
     QTest::addColumn<QRect>("memo1");
-    // The design is 449 x 309 at 120 dpi with a text height of 16. The 13 px font scaled by the
-    // density measures 11 px high at 10 px and 23 px at 21 px (Liberation Sans, what Arial
-    // resolves to here), so every design value is scaled by 11/16 and 23/16. Panel5 keeps its
-    // bottom on the client's bottom: its top is the client height less its scaled 193.
-    QTest::newRow("96 dpi: 11/16")
-        << 96.0 << 10 << 11 << QSize(309, 212) << QRect(242, 6, 61, 23) << QRect(6, 22, 160, 14)
-        << QRect(0, 79, 309, 133) << QRect(2, 2, 307, 131);
-    QTest::newRow("192 dpi: 23/16")
-        << 192.0 << 21 << 23 << QSize(645, 444) << QRect(506, 12, 128, 47) << QRect(12, 46, 335, 30)
-        << QRect(0, 167, 645, 277) << QRect(4, 4, 641, 273);
+    // The design is 449 x 309 at 120 dpi, where the 13 px window font (Liberation Sans, what
+    // Arial resolves to here) is 15 px high. Scaled by the density it is 10 px and 11 high at
+    // 96 dpi, 21 px and 23 high at 192 dpi, so every design value is scaled by 11/15 and 23/15.
+    // Panel5 keeps its bottom on the client's bottom: its top is the client height less its
+    // scaled 193.
+    QTest::newRow("96 dpi: 11/15")
+        << 96.0 << 10 << 11 << QSize(329, 227) << QRect(258, 6, 65, 24) << QRect(6, 23, 171, 15)
+        << QRect(0, 85, 329, 142) << QRect(2, 2, 327, 139);
+    QTest::newRow("192 dpi: 23/15")
+        << 192.0 << 21 << 23 << QSize(688, 474) << QRect(540, 12, 136, 51) << QRect(12, 49, 357, 32)
+        << QRect(0, 178, 688, 296) << QRect(5, 5, 684, 291);
 }
 
 void TestTForm2::scaledByDensity()
