@@ -311,8 +311,7 @@ bool ProfileFile::writeString(const QString &section, const QString &key, const 
     const QByteArray bytes = encodedProfile(profile, *changed);
     if (bytes.size() > maxSettingsFileSize)
         return false;
-    return replaceRegularFile(
-        *target, bytes, exists ? std::optional(old.ownership) : std::nullopt);
+    return replaceRegularFile(*target, bytes, exists ? std::optional(old.ownership) : std::nullopt);
 }
 
 } // namespace settings

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,7 +135,8 @@ RegularFile readRegularFile(const QString &path, bool followLinks)
     struct stat status = {};
     file.state = RegularFile::State::Refused;
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)
-        || status.st_size > maxSettingsFileSize || !readAll(fd.get(), maxSettingsFileSize, file.bytes))
+        || status.st_size > maxSettingsFileSize
+        || !readAll(fd.get(), maxSettingsFileSize, file.bytes))
         return file;
     file.state = RegularFile::State::Read;
     file.ownership = {status.st_uid, status.st_gid, status.st_mode};
