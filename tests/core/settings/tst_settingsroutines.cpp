@@ -105,7 +105,7 @@ void TestSettingsRoutines::applyConfiguresTheWindow()
     settings.Maximized = true;
     settings.PageMode = true;
     settings.SaveOnExit = true;
-    settings::ApplySettings(window, settings);
+    settings::ApplySettings(window, window, settings);
     QCOMPARE(window.bounds, QRect(10, -4, 500, 300));
     QCOMPARE(window.state, settings::SettingsWindow::WindowState::Maximized);
     QVERIFY(window.saveOnExitChecked);
@@ -195,7 +195,7 @@ void TestSettingsRoutines::saveOnExitToggleWritesNothing()
     settings::Settings settings;
     settings::LoadSettings(settings, m_path);
     FakeSettingsWindow window(m_path);
-    settings::ApplySettings(window, settings);
+    settings::ApplySettings(window, window, settings);
     settings::ToggleSaveOnExit(window, settings);
     QVERIFY(!settings.SaveOnExit);
     QVERIFY(!window.saveOnExitChecked);
