@@ -32,7 +32,8 @@ constexpr QLatin1String properties("Properties");
 
 constexpr SettingsKey settingsKeys[] = {
     {application, QLatin1String("ProgramName"), storedProgramName},
-    {application, QLatin1String("Version"), QLatin1String(dayglassVersion)},
+    {application, QLatin1String("Version"),
+        QLatin1String(dayglassVersion, sizeof dayglassVersion - 1)},
     {properties, QLatin1String("Top"), {}, &Settings::Top, nullptr, 1},
     {properties, QLatin1String("Left"), {}, &Settings::Left, nullptr, 1},
     {properties, QLatin1String("Height"), {}, &Settings::Height, nullptr, 340},

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void refusedSaveOnCloseKeepsTheWindowOpen();
     void saveNowReportsARefusedWrite();
     void boundsOutsideEveryScreenComeBackOnScreen();
+    void extremeBoundsGiveAWindowTheDesktopCanShow();
     void refusedWriteOnEverySavePath_data();
     void refusedWriteOnEverySavePath();
     void fullScreenSaveKeepsTheStoredBounds();
@@ -179,6 +180,26 @@ void TestSettingsInWindow::boundsOutsideEveryScreenComeBackOnScreen()
     const QByteArray saved = readFileBytes(fixture.settingsPath());
     QVERIFY(saved.contains("Left=" + QByteArray::number(form.frameGeometry().left()) + "\r\n"));
     QVERIFY(!saved.contains("Left=50000"));
+}
+
+void TestSettingsInWindow::extremeBoundsGiveAWindowTheDesktopCanShow()
+{
+    TForm1Fixture fixture(fixtureStart,
+        "[Properties]\r\nLeft=2147483647\r\nTop=-2147483648\r\nWidth=2147483647\r\n"
+        "Height=2147483647\r\n");
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    const QRect screen = form.screen()->geometry();
+    QVERIFY(screen.contains(form.frameGeometry()));
+
+    // The save writes the bounds the window has, so the next start is sane too.
+    form.SaveSettingsNow1->trigger();
+    const QRect frame = form.frameGeometry();
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
+    for (const QByteArray &entry : {"Left=" + QByteArray::number(frame.left()),
+             "Top=" + QByteArray::number(frame.top()), "Width=" + QByteArray::number(frame.width()),
+             "Height=" + QByteArray::number(frame.height())})
+        QVERIFY2(saved.contains(entry + "\r\n"), saved.constData());
 }
 
 void TestSettingsInWindow::refusedWriteOnEverySavePath_data()
