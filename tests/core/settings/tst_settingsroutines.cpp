@@ -212,7 +212,7 @@ using Stored = QList<qint64>;
 QRect readBackAtOneAndAHalf(const QRect &bounds)
 {
     const auto device = [](int pixels) { return std::lround(pixels * 1.5); };
-    const auto screen = [](long pixels) { return int(std::lround(pixels / 1.5)); };
+    const auto screen = [](long pixels) { return int(std::lround(double(pixels) / 1.5)); };
     const long frame = 20;
     return QRect(screen(device(bounds.left()) + frame) - screen(frame),
         screen(device(bounds.top()) + frame) - screen(frame),
