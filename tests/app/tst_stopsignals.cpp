@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/resource.h>
 
 // The program told to stop by a signal, as at the end of a desktop session: it saves when the
 // option is on, leaves the file alone when it is off, and ends normally.
@@ -20,11 +21,15 @@ void TestStopSignals::signalSavesOnlyWithTheOption_data()
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("saveOnExit");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("SIGTERM, option on") << SIGTERM << true << false;
-    QTest::newRow("SIGINT, option on") << SIGINT << true << false;
-    QTest::newRow("SIGHUP, option on") << SIGHUP << true << false;
-    QTest::newRow("SIGTERM, option off") << SIGTERM << false << false;
-    QTest::newRow("SIGTERM, read-only file: reported, still ends") << SIGTERM << true << true;
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("SIGTERM, option on") << SIGTERM << true << false << false;
+    QTest::newRow("SIGINT, option on") << SIGINT << true << false << false;
+    QTest::newRow("SIGHUP, option on") << SIGHUP << true << false << false;
+    QTest::newRow("SIGTERM, option off") << SIGTERM << false << false << false;
+    QTest::newRow("SIGTERM, read-only file: reported, still ends")
+        << SIGTERM << true << true << false;
+    QTest::newRow("SIGTERM, full disk: reported, file kept, still ends")
+        << SIGTERM << true << false << true;
 }
 
 void TestStopSignals::signalSavesOnlyWithTheOption()
@@ -32,6 +37,7 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     QFETCH(int, signalNumber);
     QFETCH(bool, saveOnExit);
     QFETCH(bool, readOnly);
+    QFETCH(bool, fullDisk);
 
     QTemporaryDir config;
     QVERIFY(QDir(config.path()).mkpath(QStringLiteral("dayglass")));
@@ -56,6 +62,16 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
         QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
+    if (fullDisk) {
+        // No file of the program can grow past 8 bytes (EFBIG), as on a full disk.
+        program.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 8;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     program.start(QStringLiteral(DAYGLASS_BINARY), {});
     QVERIFY(program.waitForStarted());
     QByteArray output;
@@ -72,7 +88,7 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
-    if (readOnly) {
+    if (readOnly || fullDisk) {
         QCOMPARE(saved, stored);
         QVERIFY2(output.contains("Unable to write to " + path.toUtf8() + '.'), output.constData());
     } else if (saveOnExit) {

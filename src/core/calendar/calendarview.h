@@ -34,10 +34,6 @@ public:
     virtual void setDayNumberCaption(const QString &text) = 0;
     virtual void setDayNameCaption(const QString &text) = 0;
 
-    // The page-mode check mark and the day page's visibility, always set together.
-    virtual bool isPageModeChecked() const = 0;
-    virtual void setPageModeShown(bool shown) = 0;
-
     virtual void setApplicationTitle(const QString &title) = 0;
 
     virtual QDateTime currentDateTime() const = 0;

@@ -3,6 +3,7 @@
 #include "core/calendar/calendarview.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/nametables.h"
+#include "core/calendar/pagemodeview.h"
 
 namespace calendar {
 
@@ -106,7 +107,7 @@ QDateTime ClockTick(CalendarView &view, NavigationState &state)
     return now;
 }
 
-void SwitchPageMode(CalendarView &view, bool &PageMode)
+void SwitchPageMode(PageModeView &view, bool &PageMode)
 {
     PageMode = !view.isPageModeChecked();
     view.setPageModeShown(PageMode);

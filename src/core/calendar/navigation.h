@@ -6,6 +6,7 @@
 namespace calendar {
 
 class CalendarView;
+class PageModeView;
 
 // The date routines' own state.
 struct NavigationState
@@ -37,6 +38,6 @@ void FirstActivation(CalendarView &view, NavigationState &state);
 QDateTime ClockTick(CalendarView &view, NavigationState &state);
 
 // Swaps the grid and the day page; PageMode follows the check mark.
-void SwitchPageMode(CalendarView &view, bool &PageMode);
+void SwitchPageMode(PageModeView &view, bool &PageMode);
 
 } // namespace calendar

@@ -1,9 +1,9 @@
 #include "core/settings/profilefile.h"
 
-#include <QDir>
-#include <QFile>
+#include "core/settings/profileencoding.h"
+#include "core/settings/regularfile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace settings {
@@ -217,31 +217,6 @@ bool formatCanHold(QStringView section, QStringView key, QStringView value)
         && !key.startsWith(u'[');
 }
 
-std::optional<QByteArray> contentsOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-// The file a write replaces: a symbolic link is followed to its target, so that the link stays.
-QString writeTarget(const QString &path)
-{
-    QFileInfo info(path);
-    QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // A dangling link: write the file it names, as writing through the link would. The depth
-    // bound stops a loop of links.
-    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.absoluteFilePath();
-}
-
 // Root may write anything, so the permission bits decide too: a file or folder that nobody may
 // write is a refused write for root as well, as a read-only file is on Windows.
 bool allowsWriting(const QFileInfo &info)
@@ -305,35 +280,38 @@ ProfileFile::ProfileFile(QString path)
 QString ProfileFile::readString(
     const QString &section, const QString &key, const QString &fallback) const
 {
-    const std::optional<QByteArray> bytes = contentsOf(m_path);
-    return bytes ? profileValue(*bytes, section, key, fallback) : fallback;
+    const RegularFile file = readRegularFile(m_path, true);
+    if (file.state != RegularFile::State::Read)
+        return fallback;
+    return profileValue(decodedProfile(file.bytes).text, section, key, fallback);
 }
 
 bool ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString target = writeTarget(m_path);
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder) || !allowsWriting(QFileInfo(folder)))
+    const std::optional<QString> target = writeTarget(m_path);
+    if (!target)
+        return false;
+    const QString folder = QFileInfo(*target).absolutePath();
+    if (!makeFolders(folder) || !allowsWriting(QFileInfo(folder)))
         return false;
 
-    const QFileInfo file(target);
-    QByteArray bytes;
-    if (file.exists()) {
-        if (!allowsWriting(file))
-            return false;
-        std::optional<QByteArray> old = contentsOf(target);
-        if (!old)
-            return false;
-        bytes = std::move(*old);
-    }
-    const std::optional<QByteArray> changed = withProfileValue(bytes, section, key, value);
+    // The target as it is now, never through a link that appeared since writeTarget().
+    const RegularFile old = readRegularFile(*target, false);
+    if (old.state == RegularFile::State::Refused)
+        return false;
+    const bool exists = old.state == RegularFile::State::Read;
+    if (exists && !allowsWriting(QFileInfo(*target)))
+        return false;
+    const ProfileText profile = decodedProfile(old.bytes);
+    if (!profile.writable)
+        return false;
+    const std::optional<QByteArray> changed = withProfileValue(profile.text, section, key, value);
     if (!changed)
         return false;
-
-    // QSaveFile writes a temporary file beside the target, syncs it and renames it over the
-    // target, so a crash or a full disk leaves the old file whole. Uncommitted, it is discarded.
-    QSaveFile out(target);
-    return out.open(QIODevice::WriteOnly) && out.write(*changed) == changed->size() && out.commit();
+    const QByteArray bytes = encodedProfile(profile, *changed);
+    if (bytes.size() > maxSettingsFileSize)
+        return false;
+    return replaceRegularFile(*target, bytes, exists ? std::optional(old.ownership) : std::nullopt);
 }
 
 } // namespace settings

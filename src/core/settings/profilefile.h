@@ -11,7 +11,8 @@ namespace settings {
 // profile functions do it, byte for byte where they leave the file alone (QSettings would escape
 // keys, add a [General] section and drop comments).
 //
-// Reading: lines end in CRLF, LF or a lone CR; a UTF-8 byte-order mark at the start is skipped.
+// Reading: lines end in CRLF, LF or a lone CR; a UTF-8 byte-order mark at the start is skipped
+// (a UTF-16 file is first turned into UTF-8, see profileencoding.h).
 // "[name]" opens a section (blanks around the brackets and the name are ignored, so is anything
 // after the first "]"; a line without "]" opens nothing and is no entry). "key=value" is an entry,
 // the value running from the first "=" to the end of the line. A line whose first non-blank is ";"
@@ -43,14 +44,17 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // profileValue() of the file; `fallback` as well when the file is missing or unreadable.
+    // profileValue() of the file; `fallback` as well when the file is missing, unreadable, too
+    // large or not a regular file (see regularfile.h).
     QString readString(const QString &section, const QString &key, const QString &fallback) const;
 
-    // Re-reads the file, sets the key as withProfileValue() does and replaces the file atomically
-    // (QSaveFile), keeping its permission bits; a symbolic link stays a link and its target is
-    // written. The folder is created on the first write. Returns false when the write is refused:
-    // a read-only file, a folder that cannot be written, an unreadable file, or an entry the
-    // format cannot hold. The file is then unchanged.
+    // Re-reads the file, sets the key as withProfileValue() does, in the file's own encoding, and
+    // replaces the file atomically, keeping its owner, group and permission bits; a symbolic link
+    // stays a link and its target is written. Missing folders are created (mode 0700). Returns
+    // false when the write is refused: a read-only file, a folder that cannot be written, an
+    // unreadable, oversized or non-regular file, a link loop, an entry the format cannot hold, or
+    // any step of the write failing (a full disk, a failed sync or rename). The file is then as
+    // it was and no temporary file is left.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
 private:

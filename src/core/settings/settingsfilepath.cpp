@@ -1,5 +1,7 @@
 #include "core/settings/settingsfilepath.h"
 
+#include "core/settings/storednames.h"
+
 #include <QDir>
 
 namespace settings {
@@ -11,7 +13,7 @@ QString userSettingsPath()
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     const QString base
         = configHome.startsWith(u'/') ? configHome : QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(base + QStringLiteral("/dayglass/Dgls141.ini"));
+    return QDir::cleanPath(base + QStringLiteral("/dayglass/") + settingsFileName);
 }
 
 } // namespace settings

@@ -1,78 +1,75 @@
 #include "core/settings/settingsroutines.h"
 
+#include "core/calendar/pagemodeview.h"
 #include "core/settings/profilefile.h"
 #include "core/settings/profileinteger.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
+#include "core/settings/storednames.h"
+#include "core/settings/visiblebounds.h"
 #include "core/version.h"
+
+#include <optional>
 
 namespace settings {
 
 namespace {
-const QString application = QStringLiteral("Application");
-const QString properties = QStringLiteral("Properties");
-
-qint32 readInteger(const ProfileFile &file, const QString &key, qint32 fallback)
+// Every key of the file, in the order a save writes them. A key holds a fixed text, one of the
+// window's bounds (written only in the normal state) or one of the options; bounds and options
+// are read with their default.
+struct SettingsKey
 {
-    return profileInteger(file.readString(properties, key, QString()), fallback);
-}
+    QLatin1String section;
+    QLatin1String name;
+    QLatin1String text = {};
+    qint32 Settings::*bound = nullptr;
+    bool Settings::*option = nullptr;
+    qint32 fallback = 0;
+};
 
-bool readBoolean(const ProfileFile &file, const QString &key)
-{
-    return profileBoolean(file.readString(properties, key, QString()));
-}
+constexpr QLatin1String application("Application");
+constexpr QLatin1String properties("Properties");
 
-void write(ProfileFile &file, const QString &section, const QString &key, const QString &value)
+constexpr SettingsKey settingsKeys[] = {
+    {application, QLatin1String("ProgramName"), storedProgramName},
+    {application, QLatin1String("Version"),
+        QLatin1String(dayglassVersion, sizeof dayglassVersion - 1)},
+    {properties, QLatin1String("Top"), {}, &Settings::Top, nullptr, 1},
+    {properties, QLatin1String("Left"), {}, &Settings::Left, nullptr, 1},
+    {properties, QLatin1String("Height"), {}, &Settings::Height, nullptr, 340},
+    {properties, QLatin1String("Width"), {}, &Settings::Width, nullptr, 457},
+    {properties, QLatin1String("Maximized"), {}, nullptr, &Settings::Maximized, 0},
+    {properties, QLatin1String("PageMode"), {}, nullptr, &Settings::PageMode, 0},
+    {properties, QLatin1String("SaveOnExit"), {}, nullptr, &Settings::SaveOnExit, 0},
+};
+
+void write(ProfileFile &file, const SettingsKey &key, const QString &value)
 {
-    if (!file.writeString(section, key, value))
+    if (!file.writeString(key.section, key.name, value))
         throw EIniFileException(file.path());
 }
 
-void writeInteger(ProfileFile &file, const QString &key, qint32 value)
+// What a save writes to Properties, read from the window once the fixed texts are written: the
+// options, and the bounds when the window is in the normal state.
+struct PropertiesToWrite
 {
-    write(file, properties, key, QString::number(value));
-}
+    Settings values;
+    bool withBounds = false;
+};
 
-void writeBoolean(ProfileFile &file, const QString &key, bool value)
+PropertiesToWrite propertiesOf(const SettingsWindow &window, Settings &settings)
 {
-    write(file, properties, key, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-} // namespace
-
-void LoadSettings(Settings &settings, const QString &path)
-{
-    const ProfileFile file(path);
-    settings.Top = readInteger(file, QStringLiteral("Top"), 1);
-    settings.Left = readInteger(file, QStringLiteral("Left"), 1);
-    settings.Height = readInteger(file, QStringLiteral("Height"), 340);
-    settings.Width = readInteger(file, QStringLiteral("Width"), 457);
-    settings.Maximized = readBoolean(file, QStringLiteral("Maximized"));
-    settings.PageMode = readBoolean(file, QStringLiteral("PageMode"));
-    settings.SaveOnExit = readBoolean(file, QStringLiteral("SaveOnExit"));
-}
-
-void ApplySettings(SettingsWindow &window, const Settings &settings)
-{
-    window.setOuterBounds(QRect(settings.Left, settings.Top, settings.Width, settings.Height));
-    if (settings.Maximized)
-        window.setMaximized();
-    window.setSaveOnExitChecked(settings.SaveOnExit);
-    window.setPageModeShown(settings.PageMode);
-}
-
-void SaveSettings(SettingsWindow &window, Settings &settings)
-{
-    ProfileFile file(window.settingsFilePath());
-    write(file, application, QStringLiteral("ProgramName"), QStringLiteral("Dgls141.exe"));
-    write(file, application, QStringLiteral("Version"), QLatin1String(dayglassVersion));
+    PropertiesToWrite result;
     switch (window.windowStateForSettings()) {
     case SettingsWindow::WindowState::Normal: {
         settings.Maximized = false;
-        const QRect bounds = window.outerBounds();
-        writeInteger(file, QStringLiteral("Top"), bounds.top());
-        writeInteger(file, QStringLiteral("Left"), bounds.left());
-        writeInteger(file, QStringLiteral("Height"), bounds.height());
-        writeInteger(file, QStringLiteral("Width"), bounds.width());
+        const QRect bounds
+            = savedBounds(window.outerBounds(), settings, window.devicePixelsPerScreenPixel());
+        result.values.Top = bounds.top();
+        result.values.Left = bounds.left();
+        result.values.Height = bounds.height();
+        result.values.Width = bounds.width();
+        result.withBounds = true;
         break;
     }
     case SettingsWindow::WindowState::Maximized:
@@ -80,11 +77,58 @@ void SaveSettings(SettingsWindow &window, Settings &settings)
         settings.Maximized = true;
         break;
     case SettingsWindow::WindowState::Minimized:
+    case SettingsWindow::WindowState::FullScreen:
         break;
     }
-    writeBoolean(file, QStringLiteral("Maximized"), settings.Maximized);
-    writeBoolean(file, QStringLiteral("PageMode"), settings.PageMode);
-    writeBoolean(file, QStringLiteral("SaveOnExit"), settings.SaveOnExit);
+    result.values.Maximized = settings.Maximized;
+    result.values.PageMode = settings.PageMode;
+    result.values.SaveOnExit = settings.SaveOnExit;
+    return result;
+}
+} // namespace
+
+void LoadSettings(Settings &settings, const QString &path)
+{
+    const ProfileFile file(path);
+    for (const SettingsKey &key : settingsKeys) {
+        if (!key.bound && !key.option)
+            continue;
+        const qint32 value
+            = profileInteger(file.readString(key.section, key.name, QString()), key.fallback);
+        if (key.bound)
+            settings.*key.bound = value;
+        else
+            settings.*key.option = value != 0;
+    }
+}
+
+void ApplySettings(
+    SettingsWindow &window, calendar::PageModeView &pageMode, const Settings &settings)
+{
+    window.setOuterBounds(visibleBounds(settings, window.screens()));
+    if (settings.Maximized)
+        window.setMaximized();
+    window.setSaveOnExitChecked(settings.SaveOnExit);
+    pageMode.setPageModeShown(settings.PageMode);
+}
+
+void SaveSettings(SettingsWindow &window, Settings &settings)
+{
+    ProfileFile file(window.settingsFilePath());
+    std::optional<PropertiesToWrite> written;
+    for (const SettingsKey &key : settingsKeys) {
+        if (!key.bound && !key.option) {
+            write(file, key, key.text);
+            continue;
+        }
+        if (!written)
+            written = propertiesOf(window, settings);
+        if (key.bound && written->withBounds)
+            write(file, key, QString::number(written->values.*key.bound));
+        else if (key.option)
+            write(
+                file, key, written->values.*key.option ? QStringLiteral("1") : QStringLiteral("0"));
+    }
 }
 
 void ToggleSaveOnExit(SettingsWindow &window, Settings &settings)

@@ -2,6 +2,10 @@
 
 #include "core/failure.h"
 
+namespace calendar {
+class PageModeView;
+}
+
 namespace settings {
 
 class SettingsWindow;
@@ -18,8 +22,10 @@ public:
 
 // Reads the file; a missing file, key or unreadable value gives the key's default.
 void LoadSettings(Settings &settings, const QString &path);
-// Moves, sizes and configures the window, which is not yet visible.
-void ApplySettings(SettingsWindow &window, const Settings &settings);
+// Moves, sizes and configures the window, which is not yet visible; bounds the desktop cannot
+// show are brought onto it (see visibleBounds()).
+void ApplySettings(
+    SettingsWindow &window, calendar::PageModeView &pageMode, const Settings &settings);
 // Writes the settings, stopping at a refused write with EIniFileException.
 void SaveSettings(SettingsWindow &window, Settings &settings);
 // The session ends or the program was told to stop: saves when the option is on. No dialog can

@@ -5,10 +5,27 @@
 
 namespace settings {
 
-// Stored bounds that lie entirely outside every screen (a monitor unplugged since the save, a
-// damaged file) would open the window where nobody can reach it. Only then are they moved onto
-// the primary screen's available area, centred, keeping their size where it fits. Bounds that
-// touch a screen at all are kept as they are.
-QRect visibleBounds(const QRect &bounds, const QList<QRect> &screens, const QRect &primaryArea);
+struct Settings;
+
+// One screen of the desktop: all of it, and the part windows may use (without panels).
+struct ScreenArea
+{
+    QRect geometry;
+    QRect available;
+};
+
+// The bounds a window is given for the stored ones, computed without overflow for any 32-bit
+// values. The outer size is limited to the bounding rectangle of all screens, as a window may
+// grow no larger; an empty or negative size is left for the window's own minimum. Stored bounds
+// that lie entirely outside every screen (a monitor unplugged since the save, a damaged file)
+// would open the window where nobody can reach it: only then are they moved onto the primary
+// (first) screen's available area, centred, keeping their size where it fits. Everything else is
+// applied as stored.
+QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens);
+
+// The bounds a save writes. At a fractional device pixel ratio the window's bounds read back are
+// exact only to one pixel (position and frame are rounded apart); a number within that of the
+// stored one is the stored one, so that a start and a save give back what was read.
+QRect savedBounds(const QRect &current, const Settings &stored, qreal devicePixelRatio);
 
 } // namespace settings

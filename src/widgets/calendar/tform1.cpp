@@ -4,7 +4,6 @@
 #include "core/calendar/nametables.h"
 #include "core/calendar/yearrange.h"
 #include "core/settings/settingsroutines.h"
-#include "core/settings/visiblebounds.h"
 #include "widgets/about/showabout.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
@@ -267,7 +266,7 @@ void TForm1::fitOuterSize()
 void TForm1::FormCreate()
 {
     settings::LoadSettings(m_settings, m_context.settingsPath);
-    settings::ApplySettings(*this, m_settings);
+    settings::ApplySettings(*this, *this, m_settings);
 }
 
 void TForm1::FormEndSession()
@@ -424,23 +423,36 @@ QRect TForm1::outerBounds() const
     return frameGeometry();
 }
 
-void TForm1::setOuterBounds(const QRect &stored)
+void TForm1::setOuterBounds(const QRect &bounds)
 {
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->geometry());
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect bounds = settings::visibleBounds(
-        stored, screens, primary ? primary->availableGeometry() : QRect());
-
     // Qt places a window's frame at the given position, but sizes its inside.
     m_outerSizeToFit = bounds.size();
     move(bounds.topLeft());
     resize(bounds.size());
 }
 
+qreal TForm1::devicePixelsPerScreenPixel() const
+{
+    return devicePixelRatioF();
+}
+
+QList<settings::ScreenArea> TForm1::screens() const
+{
+    QList<settings::ScreenArea> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas.append({primary->geometry(), primary->availableGeometry()});
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            areas.append({screen->geometry(), screen->availableGeometry()});
+    }
+    return areas;
+}
+
 settings::SettingsWindow::WindowState TForm1::windowStateForSettings() const
 {
+    if (windowState() & Qt::WindowFullScreen)
+        return WindowState::FullScreen;
     return windowState() & Qt::WindowMaximized ? WindowState::Maximized : WindowState::Normal;
 }
 

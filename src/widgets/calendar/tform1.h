@@ -14,6 +14,7 @@
 #include "core/calendar/desktopcontext.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
+#include "core/calendar/pagemodeview.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
 #include "widgets/designscale.h"
@@ -34,6 +35,7 @@ class YearSpinner;
 
 class TForm1 final : public QWidget,
                      private calendar::CalendarView,
+                     private calendar::PageModeView,
                      private settings::SettingsWindow
 {
     Q_OBJECT
@@ -108,15 +110,19 @@ private:
     void setStatusPanelText(StatusPanel panel, const QString &text) override;
     void setDayNumberCaption(const QString &text) override;
     void setDayNameCaption(const QString &text) override;
-    bool isPageModeChecked() const override;
-    void setPageModeShown(bool shown) override;
     void setApplicationTitle(const QString &title) override;
     QDateTime currentDateTime() const override;
     const calendar::LocaleTexts &localeTexts() const override;
 
+    // PageModeView
+    bool isPageModeChecked() const override;
+    void setPageModeShown(bool shown) override;
+
     // SettingsWindow
     QRect outerBounds() const override;
     void setOuterBounds(const QRect &bounds) override;
+    qreal devicePixelsPerScreenPixel() const override;
+    QList<settings::ScreenArea> screens() const override;
     WindowState windowStateForSettings() const override;
     void setMaximized() override;
     bool isSaveOnExitChecked() const override;

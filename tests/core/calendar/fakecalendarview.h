@@ -3,6 +3,7 @@
 #include "core/calendar/calendarview.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
+#include "core/calendar/pagemodeview.h"
 #include "core/calendar/yearrange.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@
 
 // Records what the routines write and behaves as the window's controls do: the spinner clamps
 // and runs its change handler nested when its number changes.
-class FakeCalendarView : public calendar::CalendarView
+class FakeCalendarView : public calendar::CalendarView, public calendar::PageModeView
 {
 public:
     explicit FakeCalendarView(calendar::CalendarDate held,

@@ -1,10 +1,19 @@
-// libFuzzer target: the profile reader, writer and integer rule on arbitrary file contents. Beyond
-// the sanitizers' reports, a write must read back and leave other keys as they were.
+// libFuzzer target: the profile reader, writer and integer rule on arbitrary file contents, in
+// memory and through the file layer in a temporary folder, where the input also chooses what
+// kind of node the settings path is. Beyond the sanitizers' reports, a write must read back and
+// leave other keys as they were, a refused write must leave the file as it was, and no write
+// may leave a temporary file behind.
+#include "core/settings/profileencoding.h"
 #include "core/settings/profilefile.h"
 #include "core/settings/profileinteger.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString fallback = QStringLiteral("\x01missing");
@@ -47,6 +56,83 @@ void writeAndReadBack(
     // Writing the same value again finds the key where the first write put it.
     check(settings::withProfileValue(*written, section, key, value) == written);
 }
+enum class Node { Regular, Fifo, LinkToRegular, DanglingLink, LinkLoop, Directory, Count };
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool makeNode(Node node, const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString other = path + QStringLiteral(".other");
+    const auto writeRegular = [&bytes](const QString &at) {
+        QFile file(at);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    switch (node) {
+    case Node::Regular:
+        return writeRegular(path);
+    case Node::Fifo:
+        return ::mkfifo(name.constData(), 0600) == 0;
+    case Node::LinkToRegular:
+        return writeRegular(other) && QFile::link(other, path);
+    case Node::DanglingLink:
+        return QFile::link(other, path);
+    case Node::LinkLoop:
+        return QFile::link(other, path) && QFile::link(path, other);
+    case Node::Directory:
+        return QDir().mkdir(path);
+    case Node::Count:
+        break;
+    }
+    return false;
+}
+
+void throughTheFileLayer(Node node, const QByteArray &bytes)
+{
+    static QTemporaryDir folder;
+    check(folder.isValid());
+    QDir(folder.path()).removeRecursively();
+    check(QDir().mkpath(folder.path()));
+    const QString path = folder.filePath(QStringLiteral("Dgls141.ini"));
+    check(makeNode(node, path, bytes));
+    const QStringList before
+        = QDir(folder.path())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const bool regular = node == Node::Regular || node == Node::LinkToRegular;
+    const QString target = node == Node::Regular ? path : path + QStringLiteral(".other");
+
+    settings::ProfileFile file(path);
+    const QString top
+        = file.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
+    check(top
+        == (regular ? settings::profileValue(settings::decodedProfile(bytes).text,
+                QStringLiteral("Properties"), QStringLiteral("Top"), fallback)
+                    : fallback));
+    const QString left
+        = file.readString(QStringLiteral("Properties"), QStringLiteral("Left"), fallback);
+
+    if (file.writeString(
+            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"))) {
+        check(node != Node::Fifo && node != Node::LinkLoop && node != Node::Directory);
+        check(file.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback)
+            == QStringLiteral("32"));
+        check(file.readString(QStringLiteral("Properties"), QStringLiteral("Left"), fallback)
+            == left);
+    } else if (regular) {
+        check(bytesOf(target) == bytes);
+    }
+    QStringList after
+        = QDir(folder.path())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // A dangling link's target is made by the write; nothing else may appear.
+    if (node == Node::DanglingLink)
+        after.removeOne(QStringLiteral("Dgls141.ini.other"));
+    check(after == before);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -64,5 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         bytes, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"));
     writeAndReadBack(bytes, QStringLiteral("Größe"), QStringLiteral("Weiß"),
         QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 12))));
+
+    // The last byte chooses the kind of node; the rest is the file.
+    if (!bytes.isEmpty()) {
+        const auto node = Node(static_cast<unsigned char>(bytes.back()) % int(Node::Count));
+        throughTheFileLayer(node, bytes.chopped(1));
+    }
     return 0;
 }

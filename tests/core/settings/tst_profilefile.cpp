@@ -1,4 +1,5 @@
 #include "core/settings/profilefile.h"
+#include "faultinjection.h"
 #include "filebytes.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_ProfileFile : public QObject
 {
@@ -31,6 +34,13 @@ private Q_SLOTS:
     void symbolicLinkStaysALink();
     void danglingLinkCreatesItsTarget();
     void permissionBitsAreKept();
+    void ownerAndGroupAreKept();
+    void refusedStepLeavesTheFileAsItWas_data();
+    void refusedStepLeavesTheFileAsItWas();
+    void utf16Reading_data();
+    void utf16Reading();
+    void utf16Writing_data();
+    void utf16Writing();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("Dgls141.ini")); }
@@ -45,6 +55,18 @@ const QString fallback = QStringLiteral("default");
 QFile::Permissions modeBits(const QString &path)
 {
     return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar unit : text) {
+        const char low = char(unit.unicode() & 0xFF);
+        const char high = char(unit.unicode() >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
 }
 
 constexpr QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -317,6 +339,12 @@ void tst_ProfileFile::newFileAndFolderAreCreated()
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("1")));
     QCOMPARE(readFileBytes(path),
         QByteArray("[Application]\r\nVersion=1.41\r\n[Properties]\r\nTop=1\r\n"));
+    // Folders made for the file are private, as the XDG base-directory rules ask.
+    for (const char *made : {"config", "config/dayglass"}) {
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(m_dir->filePath(made)).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+    }
 }
 
 void tst_ProfileFile::readOnlyFileIsRefused()
@@ -410,6 +438,119 @@ void tst_ProfileFile::permissionBitsAreKept()
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
     QCOMPARE(modeBits(filePath()), mode);
+}
+
+void tst_ProfileFile::ownerAndGroupAreKept()
+{
+    // Root saving a file for another user gives it back to that user and group.
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    constexpr uid_t nobody = 65534;
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\nTop=1\n"));
+    QCOMPARE(::chown(QFile::encodeName(filePath()).constData(), nobody, nobody), 0);
+    QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
+
+    settings::ProfileFile profile(filePath());
+    QVERIFY(profile.writeString(
+        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(filePath()).constData(), &status), 0);
+    QCOMPARE(status.st_uid, nobody);
+    QCOMPARE(status.st_gid, gid_t(nobody));
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
+}
+
+void tst_ProfileFile::refusedStepLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("full disk: the write fails (EFBIG)") << InjectedFault::None << true;
+    QTest::newRow("the sync fails") << InjectedFault::FailingSync << false;
+    QTest::newRow("the rename fails") << InjectedFault::FailingRename << false;
+    QTest::newRow("the folder vanishes") << InjectedFault::FolderVanishes << false;
+}
+
+void tst_ProfileFile::refusedStepLeavesTheFileAsItWas()
+{
+    QFETCH(InjectedFault, fault);
+    QFETCH(bool, fullDisk);
+    const QString folder = m_dir->filePath(QStringLiteral("dayglass"));
+    const QString path = folder + QStringLiteral("/Dgls141.ini");
+    const QByteArray before = "; mine\r\n[Properties]\r\nTop=1\r\n";
+    QVERIFY(writeFileBytes(path, before));
+
+    settings::ProfileFile profile(path);
+    {
+        const FaultGuard injected(fault, folder);
+        std::optional<FileSizeLimit> limit;
+        if (fullDisk)
+            limit.emplace(8);
+        QVERIFY(!profile.writeString(
+            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    if (fault == InjectedFault::FolderVanishes) {
+        // Nothing may bring back a folder, or a file in it, that someone removed.
+        QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    QCOMPARE(readFileBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{"Dgls141.ini"});
+}
+
+void tst_ProfileFile::utf16Reading_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("expected");
+    const QString text = QStringLiteral("; Gr\u00fc\u00dfe\r\n[Properties]\r\nTop=\u20ac32\r\n");
+    QTest::newRow("UTF-16 little endian") << ("\xFF\xFE" + utf16(text, true)) << "\u20ac32";
+    QTest::newRow("UTF-16 big endian") << ("\xFE\xFF" + utf16(text, false)) << "\u20ac32";
+    QTest::newRow("UTF-16 without a mark is no profile text") << utf16(text, true) << fallback;
+}
+
+void tst_ProfileFile::utf16Reading()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expected);
+    QVERIFY(writeFileBytes(filePath(), file));
+    QCOMPARE(settings::ProfileFile(filePath())
+                 .readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+        expected);
+}
+
+void tst_ProfileFile::utf16Writing_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("little endian") << true;
+    QTest::newRow("big endian") << false;
+}
+
+void tst_ProfileFile::utf16Writing()
+{
+    QFETCH(bool, littleEndian);
+    const QByteArray mark = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    const auto file = [&](const QString &text) { return mark + utf16(text, littleEndian); };
+    const QByteArray before
+        = file(QStringLiteral("; \U0001F600 kept\r\n[Properties]\r\nTop=1\r\n"));
+    QVERIFY(writeFileBytes(filePath(), before));
+
+    settings::ProfileFile profile(filePath());
+    QVERIFY(profile.writeString(
+        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("\u20ac")));
+    QVERIFY(profile.writeString(
+        QStringLiteral("Properties"), QStringLiteral("Left"), QStringLiteral("-4")));
+    QCOMPARE(readFileBytes(filePath()),
+        file(QStringLiteral("; \U0001F600 kept\r\n[Properties]\r\nTop=\u20ac\r\nLeft=-4\r\n")));
+
+    // UTF-16 that cannot come back unchanged is read as far as it goes but never rewritten.
+    const QByteArray odd = before + 'x';
+    QVERIFY(writeFileBytes(filePath(), odd));
+    QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+        QStringLiteral("1"));
+    QVERIFY(!profile.writeString(
+        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("2")));
+    QCOMPARE(readFileBytes(filePath()), odd);
 }
 
 QTEST_APPLESS_MAIN(tst_ProfileFile)

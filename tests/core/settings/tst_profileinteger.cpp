@@ -14,8 +14,9 @@ private Q_SLOTS:
 };
 
 namespace {
-constexpr qint32 fallback = 1;
-}
+// No row expects this value, so a text taken for the fallback by mistake cannot pass.
+constexpr qint32 fallback = 777;
+} // namespace
 
 void tst_ProfileInteger::integer_data()
 {

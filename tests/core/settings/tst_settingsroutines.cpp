@@ -1,13 +1,24 @@
+#include "core/settings/regularfile.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "fakesettingswindow.h"
 #include "filebytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <limits>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // Loading, applying and saving the remembered values against a fake window.
+Q_DECLARE_METATYPE(settings::SettingsWindow::WindowState)
+
 class TestSettingsRoutines : public QObject
 {
     Q_OBJECT
@@ -21,7 +32,12 @@ private Q_SLOTS:
     void saveInNormalStateWritesEveryKey();
     void saveKeepsTheRestOfTheFile();
     void saveWhileMaximizedKeepsTheBounds();
-    void saveWhileMinimizedWritesNoBounds();
+    void saveOutsideTheNormalStateWritesNoBounds_data();
+    void saveOutsideTheNormalStateWritesNoBounds();
+    void storedBoundsAreFittedToTheDesktop_data();
+    void storedBoundsAreFittedToTheDesktop();
+    void onlyRegularFilesAreReadOrReplaced_data();
+    void onlyRegularFilesAreReadOrReplaced();
     void refusedWriteStopsTheSave();
     void saveOnExitToggleWritesNothing();
     void sessionEndSavesOnlyWithTheOption();
@@ -105,7 +121,7 @@ void TestSettingsRoutines::applyConfiguresTheWindow()
     settings.Maximized = true;
     settings.PageMode = true;
     settings.SaveOnExit = true;
-    settings::ApplySettings(window, settings);
+    settings::ApplySettings(window, window, settings);
     QCOMPARE(window.bounds, QRect(10, -4, 500, 300));
     QCOMPARE(window.state, settings::SettingsWindow::WindowState::Maximized);
     QVERIFY(window.saveOnExitChecked);
@@ -158,16 +174,249 @@ void TestSettingsRoutines::saveWhileMaximizedKeepsTheBounds()
     QVERIFY(reread.Maximized);
 }
 
-void TestSettingsRoutines::saveWhileMinimizedWritesNoBounds()
+void TestSettingsRoutines::saveOutsideTheNormalStateWritesNoBounds_data()
 {
+    QTest::addColumn<settings::SettingsWindow::WindowState>("state");
+    QTest::newRow("minimized") << settings::SettingsWindow::WindowState::Minimized;
+    QTest::newRow("full screen") << settings::SettingsWindow::WindowState::FullScreen;
+}
+
+void TestSettingsRoutines::saveOutsideTheNormalStateWritesNoBounds()
+{
+    // Neither state has normal bounds to store; Maximized keeps its value.
+    QFETCH(settings::SettingsWindow::WindowState, state);
+    const QByteArray stored = "[Properties]\r\nTop=20\r\nLeft=30\r\nHeight=200\r\nWidth=300\r\n";
+    writeFile(stored);
     FakeSettingsWindow window(m_path);
-    window.state = settings::SettingsWindow::WindowState::Minimized;
+    window.state = state;
+    window.bounds = QRect(0, 0, 1920, 1080);
     settings::Settings settings;
     settings.Maximized = true;
     settings::SaveSettings(window, settings);
     QVERIFY(settings.Maximized);
-    QVERIFY(!fileBytes().contains("Top="));
-    QVERIFY(fileBytes().contains("Maximized=1"));
+    QCOMPARE(fileBytes(),
+        stored
+            + "Maximized=1\r\nPageMode=0\r\nSaveOnExit=0\r\n"
+              "[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n");
+}
+
+namespace {
+constexpr qint64 greatest = std::numeric_limits<qint32>::max();
+constexpr qint64 least = std::numeric_limits<qint32>::min();
+
+// Left, top, width and height as stored: any 32-bit value, which a QRect cannot always hold.
+using Stored = QList<qint64>;
+
+// How a window at a device pixel ratio of 1.5 reads back under a frame of 20 device pixels:
+// position and frame are rounded apart, so a number may come back one pixel off.
+QRect readBackAtOneAndAHalf(const QRect &bounds)
+{
+    const auto device = [](int pixels) { return std::lround(pixels * 1.5); };
+    const auto screen = [](long pixels) { return int(std::lround(double(pixels) / 1.5)); };
+    const long frame = 20;
+    return QRect(screen(device(bounds.left()) + frame) - screen(frame),
+        screen(device(bounds.top()) + frame) - screen(frame),
+        screen(device(bounds.width()) - 2 * frame) + 2 * screen(frame),
+        screen(device(bounds.height()) - 2 * frame) + 2 * screen(frame));
+}
+} // namespace
+
+void TestSettingsRoutines::storedBoundsAreFittedToTheDesktop_data()
+{
+    // One 1920 x 1080 screen whose available area starts below a 30-pixel panel; a window moved
+    // onto it is centred there.
+    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<bool>("fractionalScale");
+    QTest::addColumn<QRect>("applied");
+    QTest::addColumn<QRect>("saved");
+    const auto row = [](const char *name, const Stored &stored, const QRect &applied) {
+        QTest::newRow(name) << stored << false << applied << applied;
+    };
+    const QRect centred(731, 385, 457, 340);
+    row("bounds that fit are applied as read", {10, -4, 500, 300}, QRect(10, -4, 500, 300));
+    row("greatest width and height: the desktop's size", {1, 1, greatest, greatest},
+        QRect(1, 1, 1920, 1080));
+    row("larger than the desktop: the desktop's size", {-100, 0, 5000, 3000},
+        QRect(-100, 0, 1920, 1080));
+    row("greatest left: onto the screen", {greatest, 1, 457, 340}, centred);
+    row("least left: onto the screen", {least, 1, 457, 340}, centred);
+    row("greatest top: onto the screen", {1, greatest, 457, 340}, centred);
+    row("least top: onto the screen", {1, least, 457, 340}, centred);
+    row("all four greatest: the available area", {greatest, greatest, greatest, greatest},
+        QRect(0, 30, 1920, 1050));
+    row("all four least: one pixel in the middle", {least, least, least, least},
+        QRect(959, 554, 1, 1));
+    row("off every screen: onto it, same size", {5000, 40, 457, 340}, centred);
+    row("zero size on a screen stays at its position", {40, 50, 0, 0}, QRect(40, 50, 0, 0));
+    row("negative size on a screen stays at its position", {40, 50, -5, -7}, QRect(40, 50, 0, 0));
+    row("zero size just off the screen: onto it", {1920, 50, 0, 0}, QRect(959, 554, 1, 1));
+    QTest::newRow("fractional scale: a start and a save give back the numbers read")
+        << Stored{77, 77, 457, 341} << true << QRect(77, 77, 457, 341) << QRect(77, 77, 457, 341);
+}
+
+void TestSettingsRoutines::storedBoundsAreFittedToTheDesktop()
+{
+    QFETCH(Stored, stored);
+    QFETCH(bool, fractionalScale);
+    QFETCH(QRect, applied);
+    QFETCH(QRect, saved);
+    writeFile("[Properties]\r\nLeft=" + QByteArray::number(stored[0])
+        + "\r\nTop=" + QByteArray::number(stored[1]) + "\r\nWidth=" + QByteArray::number(stored[2])
+        + "\r\nHeight=" + QByteArray::number(stored[3]) + "\r\n");
+    settings::Settings settings;
+    settings::LoadSettings(settings, m_path);
+    FakeSettingsWindow window(m_path);
+    if (fractionalScale) {
+        window.pixelRatio = 1.5;
+        window.readBack = readBackAtOneAndAHalf;
+        QVERIFY(readBackAtOneAndAHalf(applied) != applied);
+    }
+    settings::ApplySettings(window, window, settings);
+    QCOMPARE(window.bounds, applied);
+
+    settings::SaveSettings(window, settings);
+    settings::Settings reread;
+    settings::LoadSettings(reread, m_path);
+    QCOMPARE(QRect(reread.Left, reread.Top, reread.Width, reread.Height), saved);
+}
+
+namespace {
+enum class NodeKind {
+    Fifo,
+    LinkToNullDevice,
+    LinkToZeroDevice,
+    Socket,
+    Directory,
+    DanglingLink,
+    LinkLoop,
+    OversizedFile
+};
+
+struct NodeIdentity
+{
+    bool exists = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+    off_t size = 0;
+
+    bool operator==(const NodeIdentity &) const = default;
+};
+
+NodeIdentity identityOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {true, status.st_mode, status.st_ino, status.st_rdev, status.st_size};
+}
+
+// Makes the node at `path`; a device is made in the test's own folder, never the system's.
+bool makeNode(NodeKind kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray other = QFile::encodeName(path + QStringLiteral(".other"));
+    const auto linkToDevice = [&](unsigned minor) {
+        return ::mknod(other.constData(), S_IFCHR | 0666, makedev(1, minor)) == 0
+            && ::symlink(other.constData(), name.constData()) == 0;
+    };
+    switch (kind) {
+    case NodeKind::Fifo:
+        return ::mkfifo(name.constData(), 0600) == 0;
+    case NodeKind::LinkToNullDevice:
+        return linkToDevice(3);
+    case NodeKind::LinkToZeroDevice:
+        return linkToDevice(5);
+    case NodeKind::Socket: {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        qstrcpy(address.sun_path, name.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound
+            = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    case NodeKind::Directory:
+        return ::mkdir(name.constData(), 0700) == 0;
+    case NodeKind::DanglingLink:
+        return ::symlink(other.constData(), name.constData()) == 0;
+    case NodeKind::LinkLoop:
+        return ::symlink(other.constData(), name.constData()) == 0
+            && ::symlink(name.constData(), other.constData()) == 0;
+    case NodeKind::OversizedFile: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("[Properties]\r\nTop=5\r\n") > 0
+            && file.resize(settings::maxSettingsFileSize + 1);
+    }
+    }
+    return false;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(NodeKind)
+
+void TestSettingsRoutines::onlyRegularFilesAreReadOrReplaced_data()
+{
+    QTest::addColumn<NodeKind>("kind");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("FIFO") << NodeKind::Fifo << false;
+    QTest::newRow("link to a null device") << NodeKind::LinkToNullDevice << false;
+    QTest::newRow("link to a zero device") << NodeKind::LinkToZeroDevice << false;
+    QTest::newRow("socket") << NodeKind::Socket << false;
+    QTest::newRow("directory") << NodeKind::Directory << false;
+    QTest::newRow("dangling link: its target is created") << NodeKind::DanglingLink << true;
+    QTest::newRow("link loop") << NodeKind::LinkLoop << false;
+    QTest::newRow("oversized file") << NodeKind::OversizedFile << false;
+}
+
+void TestSettingsRoutines::onlyRegularFilesAreReadOrReplaced()
+{
+    // Anything but a regular file of sane size reads as no file, at once, and is never replaced.
+    QFETCH(NodeKind, kind);
+    QFETCH(bool, saved);
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).path()));
+    if (!makeNode(kind, m_path)) {
+        if (kind == NodeKind::LinkToNullDevice || kind == NodeKind::LinkToZeroDevice)
+            QSKIP("making a device node needs root");
+        QFAIL("could not make the node");
+    }
+    const NodeIdentity before = identityOf(m_path);
+    const QByteArray oversized
+        = kind == NodeKind::OversizedFile ? readFileBytes(m_path) : QByteArray();
+    const QStringList entries
+        = QDir(QFileInfo(m_path).path())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    settings::Settings settings;
+    settings::LoadSettings(settings, m_path);
+    QCOMPARE(
+        QRect(settings.Left, settings.Top, settings.Width, settings.Height), QRect(1, 1, 457, 340));
+    QVERIFY(!settings.Maximized && !settings.PageMode && !settings.SaveOnExit);
+
+    FakeSettingsWindow window(m_path);
+    window.bounds = QRect(1, 1, 457, 340);
+    bool refused = false;
+    try {
+        settings::SaveSettings(window, settings);
+    } catch (const settings::EIniFileException &failure) {
+        refused = true;
+        QCOMPARE(failure.message(), QStringLiteral("Unable to write to ") + m_path);
+    }
+    QCOMPARE(refused, !saved);
+    QCOMPARE(identityOf(m_path), before);
+    if (kind == NodeKind::OversizedFile)
+        QCOMPARE(readFileBytes(m_path), oversized);
+    if (saved) {
+        QVERIFY(readFileBytes(m_path).contains("SaveOnExit=0"));
+    } else {
+        QCOMPARE(
+            QDir(QFileInfo(m_path).path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            entries);
+    }
 }
 
 void TestSettingsRoutines::refusedWriteStopsTheSave()
@@ -195,7 +444,7 @@ void TestSettingsRoutines::saveOnExitToggleWritesNothing()
     settings::Settings settings;
     settings::LoadSettings(settings, m_path);
     FakeSettingsWindow window(m_path);
-    settings::ApplySettings(window, settings);
+    settings::ApplySettings(window, window, settings);
     settings::ToggleSaveOnExit(window, settings);
     QVERIFY(!settings.SaveOnExit);
     QVERIFY(!window.saveOnExitChecked);

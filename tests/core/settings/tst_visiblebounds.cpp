@@ -1,3 +1,4 @@
+#include "core/settings/settings.h"
 #include "core/settings/visiblebounds.h"
 
 #include <QTest>
@@ -14,10 +15,22 @@ private Q_SLOTS:
 
 using Screens = QList<QRect>;
 
+namespace {
+const QRect primaryArea(0, 30, 1920, 1050);
+
+// The first screen is the primary one, with a panel at its top.
+QList<settings::ScreenArea> areasOf(const Screens &screens)
+{
+    QList<settings::ScreenArea> areas;
+    for (const QRect &screen : screens)
+        areas.append({screen, areas.isEmpty() ? primaryArea : screen});
+    return areas;
+}
+} // namespace
+
 void TestVisibleBounds::visibleBounds_data()
 {
     const Screens two = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-    const QRect primaryArea(0, 30, 1920, 1050);
     QTest::addColumn<QRect>("stored");
     QTest::addColumn<Screens>("screens");
     QTest::addColumn<QRect>("expected");
@@ -35,6 +48,12 @@ void TestVisibleBounds::visibleBounds_data()
         << QRect(-90000, 0, 5000, 3000) << two << primaryArea;
     QTest::newRow("just past the right edge")
         << QRect(3200, 0, 100, 100) << two << QRect(910, 505, 100, 100);
+    QTest::newRow("wider than the desktop: the desktop's width")
+        << QRect(0, 0, 4000, 340) << two << QRect(0, 0, 3200, 340);
+    QTest::newRow("zero size on a screen stays where it is")
+        << QRect(40, 50, 0, 0) << two << QRect(40, 50, 0, 0);
+    QTest::newRow("zero size in the gap below the second screen: centred")
+        << QRect(2500, 1050, 0, 0) << two << QRect(959, 554, 1, 1);
 }
 
 void TestVisibleBounds::visibleBounds()
@@ -42,7 +61,12 @@ void TestVisibleBounds::visibleBounds()
     QFETCH(QRect, stored);
     QFETCH(Screens, screens);
     QFETCH(QRect, expected);
-    QCOMPARE(settings::visibleBounds(stored, screens, QRect(0, 30, 1920, 1050)), expected);
+    settings::Settings values;
+    values.Left = stored.left();
+    values.Top = stored.top();
+    values.Width = stored.width();
+    values.Height = stored.height();
+    QCOMPARE(settings::visibleBounds(values, areasOf(screens)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestVisibleBounds)

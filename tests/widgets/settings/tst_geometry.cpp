@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 
 // The stored bounds through a real X server and window manager: the frame is part of the
 // bounds, so a start followed by a save must give back the same numbers.
@@ -20,8 +21,22 @@ private:
 };
 
 namespace {
-const QByteArray storedBounds
-    = "[Properties]\r\nTop=100\r\nLeft=120\r\nHeight=300\r\nWidth=500\r\n";
+// Odd numbers, which a fractional scale (QT_SCALE_FACTOR=1.5) cannot place exactly.
+const QByteArray storedBounds = "[Properties]\r\nTop=77\r\nLeft=121\r\nHeight=301\r\nWidth=501\r\n";
+const QRect stored(121, 77, 501, 301);
+
+// At a fractional scale Qt rounds the window's position and its frame apart, so what it reports
+// may be a pixel off the stored bounds; at a whole scale it is exact.
+bool placedAt(const TForm1 &form, const QRect &bounds)
+{
+    const QRect frame = form.frameGeometry();
+    const qreal scale = form.devicePixelRatioF();
+    if (scale == std::floor(scale))
+        return frame == bounds;
+    return std::abs(frame.left() - bounds.left()) <= 1 && std::abs(frame.top() - bounds.top()) <= 1
+        && std::abs(frame.width() - bounds.width()) <= 1
+        && std::abs(frame.height() - bounds.height()) <= 1;
+}
 } // namespace
 
 void TestGeometry::init()
@@ -47,11 +62,15 @@ void TestGeometry::boundsSurviveRepeatedStartsAndSaves()
         TForm1 &form = *fixture.form;
         if (!showManaged(form))
             QSKIP("no window manager draws frames here");
-        QTRY_COMPARE(form.frameGeometry(), QRect(120, 100, 500, 300));
+        QTRY_VERIFY2(placedAt(form, stored),
+            qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                           .arg(form.frameGeometry().left())
+                           .arg(form.frameGeometry().top())
+                           .arg(form.frameGeometry().width())
+                           .arg(form.frameGeometry().height())));
         form.SaveSettingsNow1->trigger();
         file = readFileBytes(fixture.settingsPath());
-        for (const char *entry : {"Top=100\r\n", "Left=120\r\n", "Height=300\r\n", "Width=500\r\n"})
-            QVERIFY2(file.contains(entry), file.constData());
+        QVERIFY2(file.startsWith(storedBounds), file.constData());
     }
 }
 
@@ -71,7 +90,7 @@ void TestGeometry::maximizedStartRestoresToTheStoredBounds()
 
     form.showNormal();
     QTRY_VERIFY(!form.isMaximized());
-    QTRY_COMPARE(form.frameGeometry(), QRect(120, 100, 500, 300));
+    QTRY_VERIFY(placedAt(form, stored));
 }
 
 QTEST_MAIN(TestGeometry)

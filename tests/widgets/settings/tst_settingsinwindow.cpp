@@ -1,4 +1,5 @@
 #include "failureboxwatcher.h"
+#include "faultinjection.h"
 #include "filebytes.h"
 #include "tform1fixture.h"
 
@@ -10,6 +11,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 // The settings through the real main window: the start without a file, the save on close and
 // its failure, which keeps the window open.
@@ -25,7 +29,49 @@ private Q_SLOTS:
     void refusedSaveOnCloseKeepsTheWindowOpen();
     void saveNowReportsARefusedWrite();
     void boundsOutsideEveryScreenComeBackOnScreen();
+    void extremeBoundsGiveAWindowTheDesktopCanShow();
+    void refusedWriteOnEverySavePath_data();
+    void refusedWriteOnEverySavePath();
+    void fullScreenSaveKeepsTheStoredBounds();
 };
+
+namespace {
+enum class SavePath { SaveNowCommand, Close, SessionEnd };
+
+// What the program writes to standard error while `run` runs, through a pipe, which no file
+// size limit reaches.
+template <typename Run> QByteArray standardErrorOf(Run run)
+{
+    int ends[2] = {-1, -1};
+    if (::pipe(ends) != 0)
+        return "no pipe";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[1]);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, got);
+    ::close(ends[0]);
+    return text;
+}
+
+// The session end asks the application to quit, which would end every later event loop of this
+// test process at once; one turn of the application's own loop takes the request back.
+void endSession(TForm1 &form)
+{
+    form.FormEndSession();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+} // namespace
+
+Q_DECLARE_METATYPE(SavePath)
 
 void TestSettingsInWindow::noFileOpensWithTheDefaults()
 {
@@ -134,6 +180,127 @@ void TestSettingsInWindow::boundsOutsideEveryScreenComeBackOnScreen()
     const QByteArray saved = readFileBytes(fixture.settingsPath());
     QVERIFY(saved.contains("Left=" + QByteArray::number(form.frameGeometry().left()) + "\r\n"));
     QVERIFY(!saved.contains("Left=50000"));
+}
+
+void TestSettingsInWindow::extremeBoundsGiveAWindowTheDesktopCanShow()
+{
+    TForm1Fixture fixture(fixtureStart,
+        "[Properties]\r\nLeft=2147483647\r\nTop=-2147483648\r\nWidth=2147483647\r\n"
+        "Height=2147483647\r\n");
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    const QRect screen = form.screen()->geometry();
+    QVERIFY(screen.contains(form.frameGeometry()));
+
+    // The save writes the bounds the window has, so the next start is sane too.
+    form.SaveSettingsNow1->trigger();
+    const QRect frame = form.frameGeometry();
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
+    for (const QByteArray &entry : {"Left=" + QByteArray::number(frame.left()),
+             "Top=" + QByteArray::number(frame.top()), "Width=" + QByteArray::number(frame.width()),
+             "Height=" + QByteArray::number(frame.height())})
+        QVERIFY2(saved.contains(entry + "\r\n"), saved.constData());
+}
+
+void TestSettingsInWindow::refusedWriteOnEverySavePath_data()
+{
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<SavePath>("path");
+    const struct
+    {
+        const char *name;
+        InjectedFault fault;
+        bool fullDisk;
+    } faults[] = {
+        {"full disk", InjectedFault::None, true},
+        {"failing sync", InjectedFault::FailingSync, false},
+        {"failing rename", InjectedFault::FailingRename, false},
+        {"folder vanishes", InjectedFault::FolderVanishes, false},
+    };
+    const struct
+    {
+        const char *name;
+        SavePath path;
+    } paths[] = {
+        {"Save Settings Now", SavePath::SaveNowCommand},
+        {"close with the option on", SavePath::Close},
+        {"session end", SavePath::SessionEnd},
+    };
+    for (const auto &fault : faults) {
+        for (const auto &path : paths) {
+            QTest::addRow("%s, %s", fault.name, path.name)
+                << fault.fault << fault.fullDisk << path.path;
+        }
+    }
+}
+
+void TestSettingsInWindow::refusedWriteOnEverySavePath()
+{
+    // The first write of the save is refused: the file stays byte for byte as it was, nothing
+    // else is written, no temporary file is left, and the failure is reported where that path
+    // reports it.
+    QFETCH(InjectedFault, fault);
+    QFETCH(bool, fullDisk);
+    QFETCH(SavePath, path);
+    const QByteArray stored = "; mine\r\n[Properties]\r\nSaveOnExit=1\r\nTop=40\r\n";
+    TForm1Fixture fixture(fixtureStart, stored);
+    TForm1 &form = *fixture.form;
+    const QString file = fixture.settingsPath();
+    const QString folder = fixture.folder.path();
+    QVERIFY(fixture.showExposed());
+    QVERIFY(form.SaveSettingsonExit1->isChecked());
+
+    FailureBoxWatcher watcher;
+    QByteArray standardError;
+    {
+        const FaultGuard injected(fault, folder);
+        std::optional<FileSizeLimit> limit;
+        if (fullDisk)
+            limit.emplace(8);
+        switch (path) {
+        case SavePath::SaveNowCommand:
+            watcher.answerNext();
+            form.SaveSettingsNow1->trigger();
+            break;
+        case SavePath::Close:
+            watcher.answerNext();
+            QVERIFY(!form.close());
+            QVERIFY(form.isVisible());
+            break;
+        case SavePath::SessionEnd:
+            standardError = standardErrorOf([&] { endSession(form); });
+            break;
+        }
+    }
+
+    const QString message = QStringLiteral("Unable to write to %1.").arg(file);
+    if (path == SavePath::SessionEnd) {
+        QCOMPARE(standardError, "dayglass: " + message.toUtf8() + '\n');
+        QVERIFY(watcher.text.isEmpty());
+    } else {
+        QCOMPARE(watcher.text, message);
+    }
+    if (fault == InjectedFault::FolderVanishes) {
+        QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    QCOMPARE(readFileBytes(file), stored);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QStringLiteral("Dgls141.ini")});
+}
+
+void TestSettingsInWindow::fullScreenSaveKeepsTheStoredBounds()
+{
+    const QByteArray stored = "[Properties]\r\nTop=50\r\nLeft=40\r\nHeight=300\r\nWidth=400\r\n";
+    TForm1Fixture fixture(fixtureStart, stored);
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    form.setWindowState(Qt::WindowFullScreen);
+    QTRY_VERIFY(form.isFullScreen());
+    form.SaveSettingsNow1->trigger();
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
+    QVERIFY2(saved.startsWith(stored + "Maximized=0\r\n"), saved.constData());
 }
 
 QTEST_MAIN(TestSettingsInWindow)

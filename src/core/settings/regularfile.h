@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace settings {
+
+// The settings file is only ever read from, or replaced as, a regular file. A FIFO would hold the
+// start forever, a device would read without end, and replacing either would put a regular file
+// where the system expects the node.
+
+// Far beyond any settings file (the program's own is under 200 bytes), small enough to read
+// whole. A larger file reads as missing and is never rewritten, so nothing of it is lost.
+inline constexpr qsizetype maxSettingsFileSize = 4 * 1024 * 1024;
+
+// Who a replaced file belongs to and its permission bits, kept for the file that replaces it.
+struct FileOwnership
+{
+    quint32 owner = 0;
+    quint32 group = 0;
+    quint32 mode = 0;
+};
+
+struct RegularFile
+{
+    enum class State {
+        Missing, // nothing at the path (or a dangling link, when following links)
+        Read, // a regular file of at most maxSettingsFileSize bytes, read whole
+        Refused, // anything else: another kind of node, too large, unreadable, a link loop
+    };
+    State state = State::Missing;
+    QByteArray bytes;
+    FileOwnership ownership;
+};
+
+// Opens without blocking and looks at what was opened, never at a name looked up before.
+// `followLinks` false refuses a symbolic link at the path itself.
+RegularFile readRegularFile(const QString &path, bool followLinks);
+
+// The file that writing to `path` replaces: symbolic links followed to their end, so that they
+// stay links; a dangling link gives the file it names. Nothing for a loop of links.
+std::optional<QString> writeTarget(const QString &path);
+
+// Creates the missing folders of `folder` with mode 0700 (the XDG base-directory rule).
+bool makeFolders(const QString &folder);
+
+// Writes `bytes` to a new file beside `path`, syncs it and renames it over `path`. Each step is
+// checked; on any failure the temporary file is removed and `path` is as it was. The new file
+// takes `keep`'s owner and group where the system allows it, and its permission bits.
+bool replaceRegularFile(
+    const QString &path, const QByteArray &bytes, const std::optional<FileOwnership> &keep);
+
+} // namespace settings
