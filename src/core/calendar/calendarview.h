@@ -34,6 +34,10 @@ public:
     virtual void setDayNumberCaption(const QString &text) = 0;
     virtual void setDayNameCaption(const QString &text) = 0;
 
+    // What a screen reader reads; the visible captions stay as they are.
+    virtual void setTabAccessibleName(int index, const QString &name) = 0;
+    virtual void setSpinnerAccessibleDescription(const QString &text) = 0;
+
     // The page-mode check mark and the day page's visibility, always set together.
     virtual bool isPageModeChecked() const = 0;
     virtual void setPageModeShown(bool shown) = 0;

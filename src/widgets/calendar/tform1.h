@@ -24,6 +24,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QShortcut;
 class QTimer;
 class StatusBar;
 class TabControl;
@@ -65,6 +66,8 @@ public:
     QAction *About1 = nullptr;
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
+    // Shift+F10, the other usual key for a context menu besides the Menu key.
+    QShortcut *PopupMenuKey = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,6 +85,7 @@ private:
     void connectHandlers();
     void armTimer1(QTime now);
     void fitOuterSize();
+    void openPopupMenuFromKeyboard();
 
     // Handlers.
     void FormCreate();
@@ -106,6 +110,8 @@ private:
     void setStatusPanelText(StatusPanel panel, const QString &text) override;
     void setDayNumberCaption(const QString &text) override;
     void setDayNameCaption(const QString &text) override;
+    void setTabAccessibleName(int index, const QString &name) override;
+    void setSpinnerAccessibleDescription(const QString &text) override;
     bool isPageModeChecked() const override;
     void setPageModeShown(bool shown) override;
     void setApplicationTitle(const QString &title) override;
