@@ -1,3 +1,4 @@
+#include "app/sessionhookup.h"
 #include "app/stopsignals.h"
 #include "core/platformchoice.h"
 #include "core/settings/settingsfilepath.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QSessionManager>
 
 int main(int argc, char *argv[])
 {
@@ -27,8 +27,7 @@ int main(int argc, char *argv[])
 
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::received, &form1, &TForm1::FormEndSession);
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
-        [&form1](QSessionManager &) { form1.FormEndSession(); });
+    SessionHookup session(application, form1);
 
     form1.show();
     return QApplication::exec();

@@ -305,13 +305,23 @@ void TForm1::FormCreate()
     settings::ApplySettings(*this, m_settings);
 }
 
-void TForm1::FormEndSession()
+void TForm1::FormSaveSession()
 {
     const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
     if (!refused.isEmpty())
         std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
+}
+
+void TForm1::FormSessionEnded()
+{
     // Not quit(): that would run the close sequence, saving again or holding the end in a dialog.
     QCoreApplication::exit(0);
+}
+
+void TForm1::FormEndSession()
+{
+    FormSaveSession();
+    FormSessionEnded();
 }
 
 void TForm1::FormActivate()

@@ -44,8 +44,14 @@ public:
     // The About window, created after this one; shown by the "About" command.
     void setAboutWindow(TForm2 *form) { m_aboutWindow = form; }
 
-    // The desktop session ends or the program was told to stop: saves when the option is on,
-    // reports a refused write on standard error, and ends the program.
+    // The session manager asks for a save, a checkpoint or the save before the session ends:
+    // saves when the option is on and reports a refused write on standard error. The program
+    // runs on; the manager ends it later if the session really ends.
+    void FormSaveSession();
+    // The session ended after its save: ends the program at once, without the close sequence,
+    // so nothing is saved twice and no dialog holds the end.
+    void FormSessionEnded();
+    // The program was told to stop: saves as for the session's save, then ends.
     void FormEndSession();
 
     TabControl *TabControl1 = nullptr;
