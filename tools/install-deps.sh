@@ -3,8 +3,8 @@
 # Usage: tools/install-deps.sh run|test|fuzz|package|bench
 set -euo pipefail
 
-build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation pkgconf
-    libice-dev libsm-dev)
+build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation
+    pkgconf libice-dev libsm-dev)
 case "${1:-run}" in
 run) packages=("${build[@]}") ;;
 test) packages=("${build[@]}" xvfb xauth openbox x11-utils clang-format desktop-file-utils
