@@ -10,6 +10,8 @@
 #include <memory>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(XsmpManager::SaveType)
+
 // The program under a session manager of our own, over a real XSMP connection: a checkpoint
 // saves and leaves it running, the save before the session's end is followed by Die, which ends
 // it with nothing saved twice and no dialog, and a manager that goes away leaves it running.
@@ -232,8 +234,6 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
     QVERIFY2(ended(), m_output.constData());
     QVERIFY(settingsFile().contains("ProgramName=Dgls141.exe"));
 }
-
-Q_DECLARE_METATYPE(XsmpManager::SaveType)
 
 QTEST_GUILESS_MAIN(TestSessionManagement)
 #include "tst_sessionmanagement.moc"
