@@ -200,8 +200,7 @@ void TForm1::createPopupMenu()
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), false);
 
-    PopupMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-    PopupMenuKey->setObjectName(QStringLiteral("PopupMenuKey"));
+    m_popupMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
 }
 
 void TForm1::connectHandlers()
@@ -219,7 +218,7 @@ void TForm1::connectHandlers()
     connect(SaveSettingsNow1, &QAction::triggered, this, &TForm1::SaveSettingsNow1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(PopupMenuKey, &QShortcut::activated, this, &TForm1::openPopupMenuFromKeyboard);
+    connect(m_popupMenuKey, &QShortcut::activated, this, &TForm1::openPopupMenuFromKeyboard);
 }
 
 void TForm1::armTimer1(QTime now)

@@ -72,8 +72,6 @@ public:
     QAction *About1 = nullptr;
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
-    // Shift+F10, the other usual key for a context menu besides the Menu key.
-    QShortcut *PopupMenuKey = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -139,6 +137,8 @@ private:
     calendar::NavigationState m_navigation;
     settings::Settings m_settings;
     TForm2 *m_aboutWindow = nullptr;
+    // Shift+F10, the other usual key for a context menu besides the Menu key.
+    QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;
     // The stored outer size, until the window manager's frame is known and the inner size can
     // be set so that the frame fits it.
