@@ -4,8 +4,8 @@
 # Usage: tools/install-deps.sh build|run|test|format|tidy|fuzz|package|bench
 set -euo pipefail
 
-build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-    fonts-liberation fonts-freefont-ttf)
+build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkgconf
+    libice-dev libsm-dev fonts-liberation fonts-freefont-ttf)
 # A private X server with a window manager and a session bus, as tools/with-xvfb.sh starts them.
 display=(xvfb openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi)
 case "${1:-build}" in

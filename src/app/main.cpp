@@ -1,4 +1,5 @@
 #include "app/displayprobe.h"
+#include "app/sessionhookup.h"
 #include "app/stopsignals.h"
 #include "core/settings/settingsfilepath.h"
 #include "widgets/about/tform2.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QSessionManager>
 
 int main(int argc, char *argv[])
 {
@@ -30,8 +30,7 @@ int main(int argc, char *argv[])
 
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::received, &form1, &TForm1::FormEndSession);
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &form1,
-        [&form1](QSessionManager &) { form1.FormEndSession(); });
+    SessionHookup session(application, form1);
 
     form1.show();
     return QApplication::exec();

@@ -7,7 +7,9 @@ Needs an X server and a D-Bus session (tools/with-xvfb.sh gives both); exits 77,
 without them. Starts the accessibility bus and its registry in that session unless they run
 already, starts the program in a US English locale with no settings file, and finds on the bus
 today's month name, the year in the year spinner, the day number and weekday on the day page
-(exposed while hidden), the whole date as the grid's name, and a clock text that ticks. Then it
+(exposed while hidden), the whole date as the grid's name, and a clock text that ticks. Then the
+window as a frame with a status bar, and the held date as the current tab's name and the
+spinner's description, also after a tab change and a year change made through the bus. Last it
 moves the program through awkward months with the year spinner and the month tabs, as a screen
 reader user can, and reads the grid cell by cell as a table against a Gregorian calendar computed
 here.
@@ -328,6 +330,83 @@ def check_month_table(program):
         print("read: %s %d as a table of %d weeks, %r selected"
               % (MONTHS[month - 1], year, grid.queryTable().nRows, grid.name))
 
+def tab_names(application):
+    import pyatspi
+    return [tab.name for tab in accessibles_with_role(application, pyatspi.ROLE_PAGE_TAB)]
+
+
+def spoken_date_findings(application, date):
+    """What is missing of the held date as a screen reader speaks it; empty when all is there."""
+    import pyatspi
+    expected_tabs = [long_date(date) if month == date.month else MONTHS[month - 1]
+                     for month in range(1, 13)]
+    missing = []
+    tabs = tab_names(application)
+    if tabs != expected_tabs:
+        missing.append("tab names %r (found %r)" % (expected_tabs, tabs))
+    spinners = [(spinner.name, spinner.description)
+                for spinner in accessibles_with_role(application, pyatspi.ROLE_SPIN_BUTTON)]
+    if spinners != [("Select Year", long_date(date))]:
+        missing.append("spinner 'Select Year' described as %r (found %r)"
+                       % (long_date(date), spinners))
+    return missing
+
+
+def wait_for_spoken_date(application, dates, what):
+    missing = ["nothing read yet"]
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        for date in dates:
+            missing = spoken_date_findings(application, date)
+            if not missing:
+                return date
+        time.sleep(POLL_INTERVAL)
+    fail("%s: %s" % (what, "; ".join(missing)))
+    return None
+
+
+def check_window_roles(application):
+    """A frame named after the program, holding a status bar with the month and the clock."""
+    import pyatspi
+    frames = [child for child in (application.getChildAtIndex(index)
+                                  for index in range(application.childCount))
+              if child is not None and child.getRole() == pyatspi.ROLE_FRAME]
+    if [frame.name for frame in frames] != ["Dayglass"]:
+        fail("expected one frame named 'Dayglass' (found %r)" % [f.name for f in frames])
+    bars = accessibles_with_role(frames[0], pyatspi.ROLE_STATUS_BAR)
+    if len(bars) != 1:
+        fail("expected one status bar in the frame, found %d" % len(bars))
+    texts = [child.name for child in walk(bars[0]) if child.getRole() == pyatspi.ROLE_LABEL]
+    if len(texts) != 2 or texts[0] not in MONTHS or not CLOCK.fullmatch(texts[1] or ""):
+        fail("status bar should read the month and the clock, reads %r" % texts)
+
+
+def check_spoken_date(program, started_on):
+    """The held date is what a screen reader hears on the current tab and on the spinner, and
+    follows a tab change and a year change made through the bus, as a screen reader would."""
+    import pyatspi
+    application = application_of(program.pid)
+    check_window_roles(application)
+    held = wait_for_spoken_date(application, sorted({started_on, datetime.date.today()}),
+                                "the held date at start")
+
+    # January and March have every day, so the day stays.
+    month = 3 if held.month == 1 else 1
+    tab = accessibles_with_role(application, pyatspi.ROLE_PAGE_TAB)[month - 1]
+    tab.queryAction().doAction(0)
+    held = held.replace(month=month)
+    wait_for_spoken_date(application, [held], "after choosing the %s tab" % MONTHS[month - 1])
+    captions = [child.name for child in accessibles_with_role(application, pyatspi.ROLE_PAGE_TAB)]
+    if captions[month % 12] != MONTHS[month % 12]:
+        fail("the tab after the current one should be named %r, is %r"
+             % (MONTHS[month % 12], captions[month % 12]))
+
+    spinner = accessibles_with_role(application, pyatspi.ROLE_SPIN_BUTTON)[0]
+    spinner.queryValue().currentValue = float(held.year + 1)
+    held = held.replace(year=held.year + 1)
+    wait_for_spoken_date(application, [held], "after stepping the year")
+    print("spoken: tabs and spinner %r after a tab and a year change" % long_date(held))
+
 
 def stop(process):
     if process.poll() is None:
@@ -359,6 +438,7 @@ def main():
             started_on = datetime.date.today()
             program = start_program(sys.argv[1], config_home, log)
             check_program(program, started_on)
+            check_spoken_date(program, started_on)
             check_month_table(program)
         except SystemExit:
             if program is not None:

@@ -34,6 +34,10 @@ public:
     virtual void setDayNumberCaption(const QString &text) = 0;
     virtual void setDayNameCaption(const QString &text) = 0;
 
+    // What a screen reader reads; the visible captions stay as they are.
+    virtual void setTabAccessibleName(int index, const QString &name) = 0;
+    virtual void setSpinnerAccessibleDescription(const QString &text) = 0;
+
     virtual void setApplicationTitle(const QString &title) = 0;
 
     virtual QDateTime currentDateTime() const = 0;

@@ -53,6 +53,11 @@ QString shortDateText(QDate date, const LocaleTexts &texts)
     return texts.locale.toString(date, QLocale::ShortFormat);
 }
 
+QString longDateText(QDate date, const LocaleTexts &texts)
+{
+    return texts.locale.toString(date, QLocale::LongFormat);
+}
+
 QString longTimeText(QTime time, const LocaleTexts &texts)
 {
     int hour = time.hour();

@@ -25,6 +25,8 @@ struct LocaleTexts
 LocaleTexts localeTextsOf(const QLocale &locale);
 
 QString shortDateText(QDate date, const LocaleTexts &texts);
+// The whole date with the weekday and the month spelled out, as a screen reader speaks it.
+QString longDateText(QDate date, const LocaleTexts &texts);
 
 // Hours, separator, two-digit minutes, separator, two-digit seconds; on a 12-hour clock the hours
 // run 1-12 and a blank and the AM or PM designator follow.

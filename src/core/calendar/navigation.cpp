@@ -50,6 +50,15 @@ void ShowTime(CalendarView &view)
     showTimeOf(view, view.currentDateTime());
 }
 
+void ShowAccessibleDate(CalendarView &view)
+{
+    const CalendarDate date = view.calendarDate();
+    const QString text = longDateText(date.toDate(), view.localeTexts());
+    for (int month = 1; month <= 12; ++month)
+        view.setTabAccessibleName(month - 1, month == date.month() ? text : monthNameText(month));
+    view.setSpinnerAccessibleDescription(text);
+}
+
 void SelectMonthFromTab(CalendarView &view)
 {
     const int tab = view.selectedTab();
@@ -64,6 +73,7 @@ void SelectMonthFromTab(CalendarView &view)
     }
     ShowDayName(view);
     ShowDayNumber(view);
+    ShowAccessibleDate(view);
 }
 
 void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
@@ -81,6 +91,7 @@ void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
     ShowMonth(view, state);
     ShowDayName(view);
     ShowDayNumber(view);
+    ShowAccessibleDate(view);
 }
 
 void FirstActivation(CalendarView &view, NavigationState &state)
@@ -92,6 +103,7 @@ void FirstActivation(CalendarView &view, NavigationState &state)
         ShowDayName(view);
         ShowTime(view);
         ShowDayNumber(view);
+        ShowAccessibleDate(view);
     }
     state.Activated = true;
 }

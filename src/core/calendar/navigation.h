@@ -24,6 +24,9 @@ void ShowMonth(CalendarView &view, NavigationState &state);
 void ShowDayName(CalendarView &view);
 void ShowDayNumber(CalendarView &view);
 void ShowTime(CalendarView &view);
+// The held date for a screen reader: the name of the current month's tab and the spinner's
+// description. Every other tab is named by its month.
+void ShowAccessibleDate(CalendarView &view);
 
 // Move the calendar to the chosen month or year, correcting a day that does not exist there.
 void SelectMonthFromTab(CalendarView &view);

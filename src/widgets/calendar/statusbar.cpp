@@ -2,7 +2,19 @@
 
 #include "widgets/calendar/statusbarpanel.h"
 
+#include <QAccessibleWidget>
 #include <QSizeGrip>
+
+namespace {
+// Screen readers find the bar by its role: Orca's "speak status bar" command reads its panels.
+QAccessibleInterface *statusBarAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(StatusBar::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
+    return nullptr;
+}
+} // namespace
 
 StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
     : QWidget(parent)
@@ -10,7 +22,13 @@ StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
     , m_panels{new StatusBarPanel(Qt::AlignCenter, this),
           new StatusBarPanel(Qt::AlignLeft | Qt::AlignVCenter, this)}
     , m_sizeGrip(new QSizeGrip(this))
-{ }
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(statusBarAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
 
 StatusBarPanel *StatusBar::panel(int index) const
 {

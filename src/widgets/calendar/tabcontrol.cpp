@@ -1,5 +1,6 @@
 #include "widgets/calendar/tabcontrol.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionTab>
@@ -86,6 +87,16 @@ void TabControl::setCurrentIndexQuietly(int index)
 {
     const QSignalBlocker blocker(m_tabBar);
     m_tabBar->setCurrentIndex(index);
+}
+
+void TabControl::setTabAccessibleName(int index, const QString &name)
+{
+    if (m_tabBar->accessibleTabName(index) == name)
+        return;
+    m_tabBar->setAccessibleTabName(index, name);
+    QAccessibleEvent event(m_tabBar, QAccessible::NameChanged);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TabControl::paintEvent(QPaintEvent *)

@@ -19,6 +19,8 @@ public:
     int currentIndex() const;
     // Selects a tab without reporting a change.
     void setCurrentIndexQuietly(int index);
+    // What a screen reader reads for a tab instead of its caption.
+    void setTabAccessibleName(int index, const QString &name);
 
 Q_SIGNALS:
     // The user selected another tab.

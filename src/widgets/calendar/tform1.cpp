@@ -12,6 +12,7 @@
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -34,6 +36,16 @@ Q_LOGGING_CATEGORY(clockTrace, "dayglass.clock", QtWarningMsg)
 
 const QString productName = QStringLiteral("Dayglass");
 const QString labelFontFamily = QStringLiteral("Arial");
+
+// A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the title
+// and the status bar of the window that has the focus.
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TForm1::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 } // namespace
 
 TForm1::TForm1(calendar::DesktopContext context, QWidget *parent)
@@ -42,6 +54,11 @@ TForm1::TForm1(calendar::DesktopContext context, QWidget *parent)
     , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi)
     , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(productName);
     // The application title: what the taskbar shows, and the caption of error boxes.
@@ -77,6 +94,8 @@ void TForm1::createTabControl()
         tabs.append(calendar::monthTabText(month));
     TabControl1 = new TabControl(tabs, m_scale(35), m_scale(4), this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    for (int month = 1; month <= 12; ++month)
+        TabControl1->setTabAccessibleName(month - 1, calendar::monthNameText(month));
 
     Panel1 = new QWidget(TabControl1->clientArea());
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -178,6 +197,8 @@ void TForm1::createPopupMenu()
     About1 = item(QStringLiteral("About1"), QStringLiteral("About"), false);
     N2 = separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), false);
+
+    m_popupMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
 }
 
 void TForm1::connectHandlers()
@@ -195,6 +216,7 @@ void TForm1::connectHandlers()
     connect(SaveSettingsNow1, &QAction::triggered, this, &TForm1::SaveSettingsNow1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(m_popupMenuKey, &QShortcut::activated, this, &TForm1::openPopupMenuFromKeyboard);
 }
 
 void TForm1::armTimer1(QTime now)
@@ -235,6 +257,17 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::contextMenuEvent(QContextMenuEvent *event)
 {
     PopupMenu1->popup(event->globalPos());
+    // Opened from the keyboard, the menu starts on its first item, which a screen reader then
+    // speaks at once; opened by the mouse, no item is active until the pointer moves.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        PopupMenu1->setActiveAction(PageMode1);
+}
+
+void TForm1::openPopupMenuFromKeyboard()
+{
+    // The same way in as the Menu key: Qt places the menu at the focused control.
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(windowHandle(), &event);
 }
 
 void TForm1::moveEvent(QMoveEvent *event)
@@ -269,13 +302,23 @@ void TForm1::FormCreate()
     settings::ApplySettings(*this, *this, m_settings);
 }
 
-void TForm1::FormEndSession()
+void TForm1::FormSaveSession()
 {
     const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
     if (!refused.isEmpty())
         std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
+}
+
+void TForm1::FormSessionEnded()
+{
     // Not quit(): that would run the close sequence, saving again or holding the end in a dialog.
     QCoreApplication::exit(0);
+}
+
+void TForm1::FormEndSession()
+{
+    FormSaveSession();
+    FormSessionEnded();
 }
 
 void TForm1::FormActivate()
@@ -388,6 +431,16 @@ void TForm1::setDayNumberCaption(const QString &text)
 void TForm1::setDayNameCaption(const QString &text)
 {
     Label2->setText(text);
+}
+
+void TForm1::setTabAccessibleName(int index, const QString &name)
+{
+    TabControl1->setTabAccessibleName(index, name);
+}
+
+void TForm1::setSpinnerAccessibleDescription(const QString &text)
+{
+    SpinEdit1->setAccessibleDescription(text);
 }
 
 bool TForm1::isPageModeChecked() const

@@ -27,6 +27,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QShortcut;
 class QTimer;
 class StatusBar;
 class TabControl;
@@ -47,8 +48,14 @@ public:
     // The About window, created after this one; shown by the "About" command.
     void setAboutWindow(TForm2 *form) { m_aboutWindow = form; }
 
-    // The desktop session ends or the program was told to stop: saves when the option is on,
-    // reports a refused write on standard error, and ends the program.
+    // The session manager asks for a save, a checkpoint or the save before the session ends:
+    // saves when the option is on and reports a refused write on standard error. The program
+    // runs on; the manager ends it later if the session really ends.
+    void FormSaveSession();
+    // The session ended after its save: ends the program at once, without the close sequence,
+    // so nothing is saved twice and no dialog holds the end.
+    void FormSessionEnded();
+    // The program was told to stop: saves as for the session's save, then ends.
     void FormEndSession();
 
     TabControl *TabControl1 = nullptr;
@@ -86,6 +93,7 @@ private:
     void connectHandlers();
     void armTimer1(QTime now);
     void fitOuterSize();
+    void openPopupMenuFromKeyboard();
 
     // Handlers.
     void FormCreate();
@@ -110,6 +118,8 @@ private:
     void setStatusPanelText(StatusPanel panel, const QString &text) override;
     void setDayNumberCaption(const QString &text) override;
     void setDayNameCaption(const QString &text) override;
+    void setTabAccessibleName(int index, const QString &name) override;
+    void setSpinnerAccessibleDescription(const QString &text) override;
     void setApplicationTitle(const QString &title) override;
     QDateTime currentDateTime() const override;
     const calendar::LocaleTexts &localeTexts() const override;
@@ -135,6 +145,8 @@ private:
     calendar::NavigationState m_navigation;
     settings::Settings m_settings;
     TForm2 *m_aboutWindow = nullptr;
+    // Shift+F10, the other usual key for a context menu besides the Menu key.
+    QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;
     // The stored outer size, until the window manager's frame is known and the inner size can
     // be set so that the frame fits it.

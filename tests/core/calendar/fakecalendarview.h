@@ -40,6 +40,11 @@ public:
     }
     void setDayNumberCaption(const QString &text) override { dayNumber = text; }
     void setDayNameCaption(const QString &text) override { dayName = text; }
+    void setTabAccessibleName(int index, const QString &name) override { tabNames[index] = name; }
+    void setSpinnerAccessibleDescription(const QString &text) override
+    {
+        spinnerDescription = text;
+    }
     bool isPageModeChecked() const override { return pageMode; }
     void setPageModeShown(bool shown) override { pageMode = shown; }
     void setApplicationTitle(const QString &title) override { applicationTitle = title; }
@@ -66,6 +71,8 @@ public:
     QString timePanel = QStringLiteral("Time");
     QString dayNumber;
     QString dayName;
+    QStringList tabNames = QStringList(12);
+    QString spinnerDescription;
     QString applicationTitle = QStringLiteral("Dayglass");
     bool pageMode = false;
 };

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void yearChangeOn29February();
     void nestedSpinnerChangeIsHarmless();
     void firstActivationRunsOnce();
+    void accessibleDateNamesTheCurrentTab_data();
+    void accessibleDateNamesTheCurrentTab();
     void nameTables_data();
     void nameTables();
     void pageModeSwitchesBackAndForth();
@@ -155,6 +157,45 @@ void TestNavigation::firstActivationRunsOnce()
     QCOMPARE(view.applicationTitle, QStringLiteral("untouched"));
     QCOMPARE(view.monthPanel, QStringLiteral("untouched"));
     QCOMPARE(view.dayNumber, QStringLiteral("untouched"));
+}
+
+void TestNavigation::accessibleDateNamesTheCurrentTab_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("first activation")
+        << "en_US" << QDate(2026, 11, 23) << -1 << 0 << "Monday, November 23, 2026";
+    QTest::newRow("31 Jan -> Feb speaks the corrected day")
+        << "en_US" << QDate(2024, 1, 31) << 1 << 0 << "Wednesday, February 28, 2024";
+    QTest::newRow("29 Feb 2024 -> 2025 speaks the corrected day")
+        << "en_US" << QDate(2024, 2, 29) << -1 << 2025 << "Friday, February 28, 2025";
+    QTest::newRow("de_DE long format")
+        << "de_DE" << QDate(2026, 11, 23) << -1 << 0 << "Montag, 23. November 2026";
+}
+
+void TestNavigation::accessibleDateNamesTheCurrentTab()
+{
+    QFETCH(QString, locale);
+    QFETCH(QDate, start);
+    QFETCH(int, tab);
+    QFETCH(int, year);
+    QFETCH(QString, spoken);
+
+    FakeCalendarView view(calendar::CalendarDate::fromDate(start), QLocale(locale));
+    calendar::FirstActivation(view, view.state);
+    if (tab >= 0)
+        view.chooseTab(tab);
+    if (year > 0)
+        view.stepSpinnerTo(year);
+
+    QCOMPARE(view.spinnerDescription, spoken);
+    for (int index = 0; index < 12; ++index) {
+        const QString expected = index == view.tab ? spoken : calendar::monthNameText(index + 1);
+        QCOMPARE(view.tabNames[index], expected);
+    }
 }
 
 void TestNavigation::nameTables_data()

@@ -7,6 +7,8 @@
 #include "widgets/calendar/yearspinner.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
@@ -27,9 +29,12 @@ private Q_SLOTS:
     void pageModeSwapsGridAndDayPage();
     void rightClickOpensMenu_data();
     void rightClickOpensMenu();
+    void keyboardOpensMenuOnItsFirstItem_data();
+    void keyboardOpensMenuOnItsFirstItem();
     void clockTickRepaintsOnlyItsPanel();
     void textsAreReadableByAssistiveTechnologies();
     void localeChangeRereadsTheTexts();
+    void screenReaderHearsTheHeldDate();
     void clockFollowsJumps_data();
     void clockFollowsJumps();
 
@@ -209,6 +214,48 @@ void TestTForm1::rightClickOpensMenu()
     QTRY_VERIFY(form.PopupMenu1->isVisible());
     QVERIFY(form.PopupMenu1->geometry().contains(form.mapToGlobal(point) + QPoint(1, 1))
         || form.PopupMenu1->pos() == form.mapToGlobal(point));
+    QCOMPARE(form.PopupMenu1->activeAction(), nullptr);
+    form.PopupMenu1->hide();
+}
+
+void TestTForm1::keyboardOpensMenuOnItsFirstItem_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("menuKey");
+    QTest::newRow("Menu key on the tabs") << "TabControl1" << true;
+    QTest::newRow("Shift+F10 on the tabs") << "TabControl1" << false;
+    QTest::newRow("Menu key on the spinner") << "SpinEdit1" << true;
+    QTest::newRow("Shift+F10 on the spinner") << "SpinEdit1" << false;
+}
+
+void TestTForm1::keyboardOpensMenuOnItsFirstItem()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, menuKey);
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    if (focus == QLatin1String("TabControl1"))
+        form.TabControl1->tabBar()->setFocus();
+    else
+        form.SpinEdit1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget()->window(), &form);
+
+    if (menuKey) {
+        // What the X11 platform makes of the Menu key: a keyboard context-menu request to the
+        // window, which Qt hands to the focused control.
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QCoreApplication::sendEvent(form.windowHandle(), &request);
+    } else {
+        QTest::keyClick(form.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QTRY_VERIFY(form.PopupMenu1->isVisible());
+    QCOMPARE(form.PopupMenu1->activeAction(), form.PageMode1);
+    // The menu only opened: the year and the check marks stay.
+    QCOMPARE(form.SpinEdit1->value(), 2024);
+    QVERIFY(!form.PageMode1->isChecked());
     form.PopupMenu1->hide();
 }
 
@@ -279,6 +326,45 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
         QAccessible::queryAccessibleInterface(panel(fixture, 1))->role(), QAccessible::StaticText);
     QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form.SpinEdit1);
     QCOMPARE(spinner->text(QAccessible::Value), QStringLiteral("2024"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
+    QCOMPARE(accessibleText(&form), QStringLiteral("Dayglass"));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(form.StatusBar1)->role(), QAccessible::StatusBar);
+}
+
+void TestTForm1::screenReaderHearsTheHeldDate()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    QTabBar *tabs = form.TabControl1->tabBar();
+    const auto tabName = [tabs](int index) {
+        return QAccessible::queryAccessibleInterface(tabs)->child(index)->text(QAccessible::Name);
+    };
+    const auto spinnerDescription = [&form] {
+        return QAccessible::queryAccessibleInterface(form.SpinEdit1)
+            ->text(QAccessible::Description);
+    };
+    // Before the first showing every tab is named by its month.
+    QCOMPARE(tabName(0), QStringLiteral("January"));
+    QCOMPARE(tabName(10), QStringLiteral("November"));
+
+    QVERIFY(fixture.showExposed());
+    QCOMPARE(tabName(0), QStringLiteral("Wednesday, January 31, 2024"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Jan"));
+    QCOMPARE(spinnerDescription(), QStringLiteral("Wednesday, January 31, 2024"));
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(tabName(0), QStringLiteral("January"));
+    QCOMPARE(tabName(1), QStringLiteral("Wednesday, February 28, 2024"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Feb"));
+    QCOMPARE(spinnerDescription(), QStringLiteral("Wednesday, February 28, 2024"));
+
+    form.SpinEdit1->setFocus();
+    QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
+    QCOMPARE(tabName(1), QStringLiteral("Friday, February 28, 2025"));
+    QCOMPARE(spinnerDescription(), QStringLiteral("Friday, February 28, 2025"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.SpinEdit1)->text(QAccessible::Name),
+        QStringLiteral("Select Year"));
 }
 
 void TestTForm1::localeChangeRereadsTheTexts()

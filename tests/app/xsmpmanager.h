@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <memory>
+
+// A small X session manager for tests, built on libSM: it listens on a local socket, registers
+// one client at a time, sends it save requests and Die, and records what the client answers.
+// Everything runs on the thread's event loop, so tests wait on it with QTRY_*.
+class XsmpManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The save types of XSMP; the X11 headers stay out of this one, since they define Status.
+    enum class SaveType { Global = 0, Local = 1, Both = 2 };
+
+    XsmpManager();
+    ~XsmpManager() override;
+
+    // Empty when the manager could not listen; otherwise the value for SESSION_MANAGER.
+    const QByteArray &address() const { return m_address; }
+    const QString &error() const { return m_error; }
+
+    bool hasClient() const;
+    // A save request as xsm sends it: a checkpoint (shutdown false) or the save before the end.
+    // Interaction allowed, as xsm asks. Without a registered client these do nothing.
+    void requestSave(SaveType type, bool shutdown);
+    void die();
+    // The manager goes away: the client's connection breaks without a word.
+    void breakConnection();
+
+    // What the current client answered, counted from its connection.
+    int savesDone = 0;
+    bool lastSaveSucceeded = false;
+    int interactRequests = 0;
+    // The client closed its end or its connection broke.
+    bool clientGone = false;
+
+private:
+    struct Connections;
+    std::unique_ptr<Connections> m_connections;
+    QByteArray m_address;
+    QString m_error;
+};
