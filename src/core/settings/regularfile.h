@@ -13,7 +13,7 @@ namespace settings {
 
 // Far beyond any settings file (the program's own is under 200 bytes), small enough to read
 // whole. A larger file reads as missing and is never rewritten, so nothing of it is lost.
-inline constexpr qsizetype maxSettingsFileSize = 4 * 1024 * 1024;
+inline constexpr qsizetype maxSettingsFileSize = qsizetype(4) * 1024 * 1024;
 
 // Who a replaced file belongs to and its permission bits, kept for the file that replaces it.
 struct FileOwnership
