@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <X11/ICE/ICElib.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ SessionHookup::SessionHookup(QGuiApplication &application, TForm1 &form)
     : m_application(application)
     , m_form(form)
 {
+    // A manager that went away while the program answered it: the write fails with EPIPE and
+    // reaches the handler above, instead of the signal ending the program with nothing saved.
+    std::signal(SIGPIPE, SIG_IGN);
     IceSetIOErrorHandler(dropSessionManager);
     connect(&application, &QGuiApplication::commitDataRequest, &form,
         [&form](QSessionManager &) { form.FormSaveSession(); });

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void checkpointSavesAndKeepsRunning_data();
     void checkpointSavesAndKeepsRunning();
     void shutdownSaveThenDieEndsAtOnce();
+    void lostManagerLeavesProgramRunning_data();
     void lostManagerLeavesProgramRunning();
 
 private:
@@ -204,9 +205,20 @@ void TestSessionManagement::shutdownSaveThenDieEndsAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->clientGone || !m_manager->hasClient(), deadline);
 }
 
+void TestSessionManagement::lostManagerLeavesProgramRunning_data()
+{
+    QTest::addColumn<bool>("midSave");
+    QTest::newRow("while idle") << false;
+    // The program's answer to the save then goes to a socket nobody reads any more.
+    QTest::newRow("right after asking for a save") << true;
+}
+
 void TestSessionManagement::lostManagerLeavesProgramRunning()
 {
+    QFETCH(bool, midSave);
     QVERIFY(startProgram(optionOn));
+    if (midSave)
+        m_manager->requestSave(XsmpManager::SaveType::Both, false);
     m_manager->breakConnection();
 
     // Two ticks later it still runs, and is not spinning on the closed socket.
