@@ -63,7 +63,7 @@ package: build
 	@tools/install-deps.sh package
 	cd build && cpack -G DEB
 
-# Pictures of every window at scale 1 and 2, light and dark, into screenshots/.
+# Pictures of every window at scale 1, 1.25 and 2, light and dark, into screenshots/.
 screenshots:
 	@tools/install-deps.sh test
 	@cmake --preset default -DDAYGLASS_SCREENSHOTS=ON >/dev/null
