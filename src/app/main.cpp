@@ -17,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
+    // The built-in fallback is small: it is decoded and sent to the X server at every start.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
         QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
 

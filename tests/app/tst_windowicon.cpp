@@ -5,8 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The window shows the program's icon even where no icon theme provides it: the fallback is
-// compiled into the binary. Read back from the X server, as a taskbar reads it.
+// The window shows the program's icon even where no icon theme provides it: the fallback, our
+// 64 x 64 picture, is compiled into the binary. Read back from the X server, as a taskbar reads
+// it.
 class TestWindowIcon : public QObject
 {
     Q_OBJECT
@@ -69,7 +70,7 @@ void TestWindowIcon::iconWithoutTheme()
         QStringLiteral("-len"), QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
-    QVERIFY2(icon.contains("Icon (256 x 256)"), icon.constData());
+    QVERIFY2(icon.contains("Icon (64 x 64)"), icon.constData());
 }
 
 QTEST_GUILESS_MAIN(TestWindowIcon)
