@@ -1,5 +1,6 @@
 #include "widgets/calendar/monthgridaccessible.h"
 
+#include "widgets/accessiblefactory.h"
 #include "widgets/calendar/monthgrid.h"
 
 #include <QAccessibleWidget>
@@ -221,21 +222,9 @@ QList<QAccessibleInterface *> MonthGridCell::columnHeaderCells() const
     return {grid->cell(-1, m_column)};
 }
 
-QAccessibleInterface *monthGridAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(MonthGrid::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new MonthGridAccessible(static_cast<MonthGrid *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void installMonthGridAccessibleFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(monthGridAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<MonthGrid, MonthGridAccessible>();
 }

@@ -1,20 +1,9 @@
 #include "widgets/calendar/statusbar.h"
 
+#include "widgets/accessiblefactory.h"
 #include "widgets/calendar/statusbarpanel.h"
 
-#include <QAccessibleWidget>
 #include <QSizeGrip>
-
-namespace {
-// Screen readers find the bar by its role: Orca's "speak status bar" command reads its panels.
-QAccessibleInterface *statusBarAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(StatusBar::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
-    return nullptr;
-}
-} // namespace
 
 StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
     : QWidget(parent)
@@ -23,11 +12,8 @@ StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
           new StatusBarPanel(Qt::AlignLeft | Qt::AlignVCenter, this)}
     , m_sizeGrip(new QSizeGrip(this))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(statusBarAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    // Screen readers find the bar by its role: Orca's "speak status bar" command reads its panels.
+    installAccessibleFactory<StatusBar, AccessibleWithRole<QAccessible::StatusBar>>();
 }
 
 StatusBarPanel *StatusBar::panel(int index) const

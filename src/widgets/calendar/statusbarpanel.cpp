@@ -1,30 +1,19 @@
 #include "widgets/calendar/statusbarpanel.h"
 
-#include <QAccessibleWidget>
+#include "widgets/accessiblefactory.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
 namespace {
 constexpr int textMargin = 2;
-
-QAccessibleInterface *statusPanelAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(StatusBarPanel::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
-    return nullptr;
-}
 } // namespace
 
 StatusBarPanel::StatusBarPanel(Qt::Alignment alignment, QWidget *parent)
     : QFrame(parent)
     , m_alignment(alignment)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(statusPanelAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory<StatusBarPanel, AccessibleWithRole<QAccessible::StaticText>>();
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // Opaque, so a repaint stops here instead of drawing the widgets behind it too.
     setAutoFillBackground(true);

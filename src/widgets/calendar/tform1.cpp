@@ -5,6 +5,7 @@
 #include "core/calendar/yearrange.h"
 #include "core/settings/settingsroutines.h"
 #include "widgets/about/showabout.h"
+#include "widgets/accessiblefactory.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
@@ -12,7 +13,6 @@
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -36,16 +36,6 @@ Q_LOGGING_CATEGORY(clockTrace, "dayglass.clock", QtWarningMsg)
 
 const QString productName = QStringLiteral("Dayglass");
 const QString labelFontFamily = QStringLiteral("Arial");
-
-// A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the title
-// and the status bar of the window that has the focus.
-QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(TForm1::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
 } // namespace
 
 TForm1::TForm1(calendar::DesktopContext context, QWidget *parent)
@@ -54,11 +44,9 @@ TForm1::TForm1(calendar::DesktopContext context, QWidget *parent)
     , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi)
     , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(windowAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    // A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the
+    // title and the status bar of the window that has the focus.
+    installAccessibleFactory<TForm1, AccessibleWithRole<QAccessible::Window>>();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(productName);
     // The application title: what the taskbar shows, and the caption of error boxes.
