@@ -113,7 +113,12 @@ void MonthGrid::paintLines(QPainter &painter, const QColor &colour) const
     painter.restore();
 }
 
+QString MonthGrid::longDateOf(int day) const
+{
+    return locale().toString(QDate(m_date.year(), m_date.month(), day), QLocale::LongFormat);
+}
+
 void MonthGrid::updateAccessibleName()
 {
-    setAccessibleName(locale().toString(m_date.toDate(), QLocale::LongFormat));
+    setAccessibleName(longDateOf(m_date.day()));
 }

@@ -29,6 +29,8 @@ public:
     int weekCount() const;
     int dayAt(int week, int column) const;
     const QString &heading(int column) const { return m_headings.at(column); }
+    // A day of the held month in the locale's long date format, as screen readers hear it.
+    QString longDateOf(int day) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

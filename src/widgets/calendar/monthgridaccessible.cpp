@@ -48,12 +48,7 @@ public:
             return QString();
         if (kind == QAccessible::Name)
             return QString::number(day);
-        if (kind == QAccessible::Description) {
-            const calendar::CalendarDate &held = m_grid->date();
-            return m_grid->locale().toString(
-                QDate(held.year(), held.month(), day), QLocale::LongFormat);
-        }
-        return QString();
+        return kind == QAccessible::Description ? m_grid->longDateOf(day) : QString();
     }
     void setText(QAccessible::Text, const QString &) override { }
 
