@@ -20,7 +20,7 @@ struct TForm1Fixture
     {
         if (!settingsFile.isNull())
             writeFileBytes(settingsPath(), settingsFile);
-        calendar::DesktopContext context;
+        DesktopContext context;
         context.clock = [clock = now] { return *clock; };
         context.locale = [desktopLocale = locale] { return *desktopLocale; };
         context.logicalDpi = 96;

@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
         QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
 
-    calendar::DesktopContext context;
+    DesktopContext context;
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
     context.settingsPath = settings::userSettingsPath();
 

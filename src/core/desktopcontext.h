@@ -5,9 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace calendar {
-
-// What the main window takes from the desktop: the clock, the locale, the screen's density and
+// What the windows take from the desktop: the clock, the locale, the screen's density and
 // where its settings file lives. Tests hand in their own.
 struct DesktopContext
 {
@@ -16,5 +14,3 @@ struct DesktopContext
     qreal logicalDpi = 96;
     QString settingsPath;
 };
-
-} // namespace calendar

@@ -109,7 +109,7 @@ void TestDesignFit::tabTextsHaveMargins()
 {
     QFETCH(qreal, logicalDpi);
     const QTemporaryDir folder;
-    calendar::DesktopContext context;
+    DesktopContext context;
     context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
     context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
     context.logicalDpi = logicalDpi;

@@ -23,9 +23,9 @@
 
 namespace {
 
-calendar::DesktopContext fixedContext(const QString &settingsDirectory)
+DesktopContext fixedContext(const QString &settingsDirectory)
 {
-    calendar::DesktopContext context;
+    DesktopContext context;
     context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
     context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     const QTemporaryDir settingsDirectory;
     if (!settingsDirectory.isValid())
         return 1;
-    const calendar::DesktopContext context = fixedContext(settingsDirectory.path());
+    const DesktopContext context = fixedContext(settingsDirectory.path());
     TForm1 form1(context);
     TForm2 form2(context.logicalDpi, &form1);
     form1.setAboutWindow(&form2);

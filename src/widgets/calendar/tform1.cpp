@@ -38,7 +38,7 @@ const QString productName = QStringLiteral("Dayglass");
 const QString labelFontFamily = QStringLiteral("Arial");
 } // namespace
 
-TForm1::TForm1(calendar::DesktopContext context, QWidget *parent)
+TForm1::TForm1(DesktopContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
     , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi)

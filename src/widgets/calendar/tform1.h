@@ -11,7 +11,7 @@
 // number, as members and as object names.
 
 #include "core/calendar/calendarview.h"
-#include "core/calendar/desktopcontext.h"
+#include "core/desktopcontext.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
 #include "core/calendar/pagemodeview.h"
@@ -42,7 +42,7 @@ class TForm1 final : public QWidget,
     Q_OBJECT
 
 public:
-    explicit TForm1(calendar::DesktopContext context, QWidget *parent = nullptr);
+    explicit TForm1(DesktopContext context, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The About window, created after this one; shown by the "About" command.
@@ -139,7 +139,7 @@ private:
     void setSaveOnExitChecked(bool checked) override;
     QString settingsFilePath() const override;
 
-    calendar::DesktopContext m_context;
+    DesktopContext m_context;
     DesignScale m_scale;
     calendar::LocaleTexts m_localeTexts;
     calendar::NavigationState m_navigation;

@@ -5,7 +5,7 @@
 //
 // Usage: dayglass_soak [--iterations N] [--warmup N] [--paint-ticks N] [--report-every N]
 
-#include "core/calendar/desktopcontext.h"
+#include "core/desktopcontext.h"
 #include "formdriver.h"
 #include "paintrecorder.h"
 #include "residentmemory.h"
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
     const QTemporaryDir settingsDirectory;
     // Starts just before midnight, so the ticks also carry the title over to the next day.
     QDateTime now(QDate(2024, 1, 31), QTime(23, 58, 0), QTimeZone::utc());
-    calendar::DesktopContext context;
+    DesktopContext context;
     context.clock = [&now] { return now; };
     context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
     context.settingsPath = settingsDirectory.filePath(QStringLiteral("Dgls141.ini"));
