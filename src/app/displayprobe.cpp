@@ -51,6 +51,17 @@ bool waylandAnswers()
     return answers;
 }
 
+// Sets the chosen platform, and X without shared-memory flushes unless the environment sets that
+// already. The window is small and its clock repaints a few characters a second; a shared-memory
+// flush costs a round trip to the X server each time, more than sending those pixels does.
+void applyPlatformChoice(const PlatformChoice &choice)
+{
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace
 
 bool prepareDisplay()

@@ -46,11 +46,3 @@ QByteArray noDisplayMessage(const DisplayEnvironment &environment)
         + ").\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it from "
           "a desktop session.\n";
 }
-
-void applyPlatformChoice(const PlatformChoice &choice)
-{
-    if (!choice.platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", choice.platform);
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}

@@ -29,9 +29,3 @@ PlatformChoice choosePlatform(const DisplayEnvironment &environment);
 
 // The two lines shown on standard error when no display was found.
 QByteArray noDisplayMessage(const DisplayEnvironment &environment);
-
-// Sets, before the application object exists, the chosen platform and X without shared-memory
-// flushes, unless the environment sets that already. The window is small and its clock repaints
-// a few characters a second; a shared-memory flush costs a round trip to the X server each
-// time, more than sending those pixels does.
-void applyPlatformChoice(const PlatformChoice &choice);
