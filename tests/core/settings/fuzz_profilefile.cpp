@@ -5,6 +5,7 @@
 // may leave a temporary file behind.
 #include "core/settings/profileencoding.h"
 #include "core/settings/profilefile.h"
+#include "core/settings/profiletext.h"
 #include "core/settings/profileinteger.h"
 
 #include <QDir>

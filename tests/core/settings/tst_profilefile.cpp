@@ -1,4 +1,5 @@
 #include "core/settings/profilefile.h"
+#include "core/settings/profiletext.h"
 #include "faultinjection.h"
 #include "filebytes.h"
 
@@ -12,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class tst_ProfileFile : public QObject
+class TestProfileFile : public QObject
 {
     Q_OBJECT
 
@@ -74,18 +75,18 @@ constexpr QFile::Permissions folderReadOnlyMode
     = readOnlyMode | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 } // namespace
 
-void tst_ProfileFile::init()
+void TestProfileFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void tst_ProfileFile::cleanup()
+void TestProfileFile::cleanup()
 {
     m_dir.reset();
 }
 
-void tst_ProfileFile::reading_data()
+void TestProfileFile::reading_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("section");
@@ -156,7 +157,7 @@ void tst_ProfileFile::reading_data()
         "[Properties]\nTop=" + QByteArray(1022, 'a') + "\xf0\x9f\x98\x80\n", QString(1022, u'a'));
 }
 
-void tst_ProfileFile::reading()
+void TestProfileFile::reading()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, section);
@@ -167,7 +168,7 @@ void tst_ProfileFile::reading()
     QCOMPARE(settings::ProfileFile(filePath()).readString(section, key, fallback), expected);
 }
 
-void tst_ProfileFile::readingMissingFile()
+void TestProfileFile::readingMissingFile()
 {
     const settings::ProfileFile profile(m_dir->filePath(QStringLiteral("missing/Dgls141.ini")));
     QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
@@ -175,7 +176,7 @@ void tst_ProfileFile::readingMissingFile()
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
 }
 
-void tst_ProfileFile::writing_data()
+void TestProfileFile::writing_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
@@ -255,7 +256,7 @@ void tst_ProfileFile::writing_data()
     refused("empty section", "", top, "32");
 }
 
-void tst_ProfileFile::writing()
+void TestProfileFile::writing()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);
@@ -270,7 +271,7 @@ void tst_ProfileFile::writing()
     QCOMPARE(readFileBytes(filePath()), after);
 }
 
-void tst_ProfileFile::saveKeepsEverythingElseByteForByte()
+void TestProfileFile::saveKeepsEverythingElseByteForByte()
 {
     const QByteArray before = "; Dayglass settings\r\n"
                               "\r\n"
@@ -329,7 +330,7 @@ void tst_ProfileFile::saveKeepsEverythingElseByteForByte()
     }
 }
 
-void tst_ProfileFile::newFileAndFolderAreCreated()
+void TestProfileFile::newFileAndFolderAreCreated()
 {
     const QString path = m_dir->filePath(QStringLiteral("config/dayglass/Dgls141.ini"));
     settings::ProfileFile profile(path);
@@ -347,7 +348,7 @@ void tst_ProfileFile::newFileAndFolderAreCreated()
     }
 }
 
-void tst_ProfileFile::readOnlyFileIsRefused()
+void TestProfileFile::readOnlyFileIsRefused()
 {
     // The check is on the mode bits, so this holds when the tests run as root too.
     const QByteArray before = "[Properties]\nTop=1\n";
@@ -366,14 +367,14 @@ void tst_ProfileFile::readOnlyFileIsRefused()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dgls141.ini"});
 }
 
-void tst_ProfileFile::unwritableFolderIsRefused_data()
+void TestProfileFile::unwritableFolderIsRefused_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::newRow("file in the folder") << true;
     QTest::newRow("no file yet") << false;
 }
 
-void tst_ProfileFile::unwritableFolderIsRefused()
+void TestProfileFile::unwritableFolderIsRefused()
 {
     // The folder's mode bits are checked as well, so this holds when the tests run as root too.
     QFETCH(bool, fileExists);
@@ -396,7 +397,7 @@ void tst_ProfileFile::unwritableFolderIsRefused()
         QCOMPARE(readFileBytes(path), before);
 }
 
-void tst_ProfileFile::symbolicLinkStaysALink()
+void TestProfileFile::symbolicLinkStaysALink()
 {
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("real"))));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config"))));
@@ -415,7 +416,7 @@ void tst_ProfileFile::symbolicLinkStaysALink()
         QStringList{"Dgls141.ini"});
 }
 
-void tst_ProfileFile::danglingLinkCreatesItsTarget()
+void TestProfileFile::danglingLinkCreatesItsTarget()
 {
     const QString target = m_dir->filePath(QStringLiteral("real/settings.ini"));
     QVERIFY(QFile::link(target, filePath()));
@@ -427,7 +428,7 @@ void tst_ProfileFile::danglingLinkCreatesItsTarget()
     QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
 }
 
-void tst_ProfileFile::permissionBitsAreKept()
+void TestProfileFile::permissionBitsAreKept()
 {
     const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(writeFileBytes(filePath(), "[Properties]\nTop=1\n"));
@@ -440,7 +441,7 @@ void tst_ProfileFile::permissionBitsAreKept()
     QCOMPARE(modeBits(filePath()), mode);
 }
 
-void tst_ProfileFile::ownerAndGroupAreKept()
+void TestProfileFile::ownerAndGroupAreKept()
 {
     // Root saving a file for another user gives it back to that user and group.
     if (::geteuid() != 0)
@@ -461,7 +462,7 @@ void tst_ProfileFile::ownerAndGroupAreKept()
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
 }
 
-void tst_ProfileFile::refusedStepLeavesTheFileAsItWas_data()
+void TestProfileFile::refusedStepLeavesTheFileAsItWas_data()
 {
     QTest::addColumn<InjectedFault>("fault");
     QTest::addColumn<bool>("fullDisk");
@@ -471,7 +472,7 @@ void tst_ProfileFile::refusedStepLeavesTheFileAsItWas_data()
     QTest::newRow("the folder vanishes") << InjectedFault::FolderVanishes << false;
 }
 
-void tst_ProfileFile::refusedStepLeavesTheFileAsItWas()
+void TestProfileFile::refusedStepLeavesTheFileAsItWas()
 {
     QFETCH(InjectedFault, fault);
     QFETCH(bool, fullDisk);
@@ -499,7 +500,7 @@ void tst_ProfileFile::refusedStepLeavesTheFileAsItWas()
         QStringList{"Dgls141.ini"});
 }
 
-void tst_ProfileFile::utf16Reading_data()
+void TestProfileFile::utf16Reading_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("expected");
@@ -509,7 +510,7 @@ void tst_ProfileFile::utf16Reading_data()
     QTest::newRow("UTF-16 without a mark is no profile text") << utf16(text, true) << fallback;
 }
 
-void tst_ProfileFile::utf16Reading()
+void TestProfileFile::utf16Reading()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
@@ -519,14 +520,14 @@ void tst_ProfileFile::utf16Reading()
         expected);
 }
 
-void tst_ProfileFile::utf16Writing_data()
+void TestProfileFile::utf16Writing_data()
 {
     QTest::addColumn<bool>("littleEndian");
     QTest::newRow("little endian") << true;
     QTest::newRow("big endian") << false;
 }
 
-void tst_ProfileFile::utf16Writing()
+void TestProfileFile::utf16Writing()
 {
     QFETCH(bool, littleEndian);
     const QByteArray mark = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
@@ -553,5 +554,5 @@ void tst_ProfileFile::utf16Writing()
     QCOMPARE(readFileBytes(filePath()), odd);
 }
 
-QTEST_APPLESS_MAIN(tst_ProfileFile)
+QTEST_APPLESS_MAIN(TestProfileFile)
 #include "tst_profilefile.moc"
