@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-class tst_ProfileInteger : public QObject
+class TestProfileInteger : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ namespace {
 constexpr qint32 fallback = 777;
 } // namespace
 
-void tst_ProfileInteger::integer_data()
+void TestProfileInteger::integer_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint32>("expected");
@@ -67,14 +67,14 @@ void tst_ProfileInteger::integer_data()
         << QStringLiteral("\u0663\u0662") << fallback;
 }
 
-void tst_ProfileInteger::integer()
+void TestProfileInteger::integer()
 {
     QFETCH(QString, text);
     QFETCH(qint32, expected);
     QCOMPARE(settings::profileInteger(text, fallback), expected);
 }
 
-void tst_ProfileInteger::boolean_data()
+void TestProfileInteger::boolean_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("expected");
@@ -90,12 +90,12 @@ void tst_ProfileInteger::boolean_data()
     QTest::newRow("empty is false") << "" << false;
 }
 
-void tst_ProfileInteger::boolean()
+void TestProfileInteger::boolean()
 {
     QFETCH(QString, text);
     QFETCH(bool, expected);
     QCOMPARE(settings::profileBoolean(text), expected);
 }
 
-QTEST_APPLESS_MAIN(tst_ProfileInteger)
+QTEST_APPLESS_MAIN(TestProfileInteger)
 #include "tst_profileinteger.moc"

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-class tst_SettingsFilePath : public QObject
+class TestSettingsFilePath : public QObject
 {
     Q_OBJECT
 
@@ -12,12 +12,12 @@ private Q_SLOTS:
     void path();
 };
 
-void tst_SettingsFilePath::initTestCase()
+void TestSettingsFilePath::initTestCase()
 {
     qputenv("HOME", "/home/tester");
 }
 
-void tst_SettingsFilePath::path_data()
+void TestSettingsFilePath::path_data()
 {
     QTest::addColumn<bool>("set");
     QTest::addColumn<QString>("configHome");
@@ -35,7 +35,7 @@ void tst_SettingsFilePath::path_data()
     QTest::newRow("Qt resource path is not absolute") << true << ":/conf" << inHome;
 }
 
-void tst_SettingsFilePath::path()
+void TestSettingsFilePath::path()
 {
     QFETCH(bool, set);
     QFETCH(QString, configHome);
@@ -48,5 +48,5 @@ void tst_SettingsFilePath::path()
     QCOMPARE(settings::userSettingsPath(), expected);
 }
 
-QTEST_APPLESS_MAIN(tst_SettingsFilePath)
+QTEST_APPLESS_MAIN(TestSettingsFilePath)
 #include "tst_settingsfilepath.moc"
