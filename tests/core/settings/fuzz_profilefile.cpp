@@ -5,8 +5,8 @@
 // may leave a temporary file behind.
 #include "core/settings/profileencoding.h"
 #include "core/settings/profilefile.h"
-#include "core/settings/profiletext.h"
 #include "core/settings/profileinteger.h"
+#include "core/settings/profiletext.h"
 
 #include <QDir>
 #include <QFile>
