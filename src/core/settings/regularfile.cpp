@@ -1,9 +1,14 @@
 #include "core/settings/regularfile.h"
 
+#include "core/settings/descriptor.h"
+#include "core/settings/fileattributes.h"
+#include "core/settings/temporaryfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QtGlobal>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,35 +18,6 @@ namespace settings {
 namespace {
 // As many links as the kernel follows in one path.
 constexpr int maxLinkDepth = 40;
-
-// A descriptor closed at the end of its scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closing reports what the last writes did on some file systems (NFS), so it is checked.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 QByteArray nativeName(const QString &path)
 {
@@ -88,14 +64,6 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-// A name beside `path` that nothing uses yet; the caller creates it exclusively.
-QString temporaryNameBeside(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.absolutePath() + u'/' + info.fileName() + u'.'
-        + QString::number(QRandomGenerator::system()->generate64(), 36);
-}
-
 // The file named by `fd` takes the kept owner, group and permission bits. Another user's file is
 // taken over by whoever saves it when the system does not allow giving it back (only root may);
 // the group is kept where the saving user belongs to it.
@@ -115,18 +83,32 @@ bool takeOwnership(int fd, const FileOwnership &keep)
 
 void syncFolder(const QString &folder)
 {
-    // Makes the rename itself durable. The file is already replaced, so a failure here changes
-    // nothing that could still be reported as a refused write.
+    // Makes the rename itself durable. The file is already replaced, and every reader sees the
+    // new content: reporting a refused save would be false, and saving again changes nothing.
+    // The failure is said on standard error instead.
     const Descriptor fd(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.isOpen())
-        (void)::fsync(fd.get());
+    if (!fd.isOpen() || ::fsync(fd.get()) != 0)
+        qWarning("dayglass: the folder %s was not synced after the save: %s", qPrintable(folder),
+            std::strerror(errno));
+}
+
+// As root, a link is followed only when root or the owner of the folder it sits in owns it (the
+// rule of the kernel's protected_symlinks): another user's link in a folder that is not theirs
+// would let them point root at any file.
+bool mayFollow(const QString &link, const struct stat &status)
+{
+    if (::geteuid() != 0 || status.st_uid == 0)
+        return true;
+    struct stat folder = {};
+    return ::stat(nativeName(folderOf(link)).constData(), &folder) == 0
+        && folder.st_uid == status.st_uid;
 }
 } // namespace
 
-RegularFile readRegularFile(const QString &path, bool followLinks)
+RegularFile readRegularFile(const QString &path)
 {
     RegularFile file;
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     const Descriptor fd(::open(nativeName(path).constData(), flags));
     if (!fd.isOpen()) {
         file.state = errno == ENOENT ? RegularFile::State::Missing : RegularFile::State::Refused;
@@ -150,9 +132,8 @@ std::optional<QString> writeTarget(const QString &path)
         struct stat status = {};
         if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             return current;
-        const QFileInfo link(current);
-        const QString next = link.symLinkTarget();
-        if (next.isEmpty())
+        const QString next = QFileInfo(current).symLinkTarget();
+        if (next.isEmpty() || !mayFollow(current, status))
             return std::nullopt;
         current = next;
     }
@@ -175,27 +156,16 @@ bool replaceRegularFile(
 {
     // A new file gets the mode the user's umask gives, as any program's new file does; a
     // replacement starts private and then takes the old file's bits.
-    const mode_t createMode = keep ? 0600 : 0666;
-    QString temporary;
-    int created = -1;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        temporary = temporaryNameBeside(path);
-        created = ::open(nativeName(temporary).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
-        if (created >= 0 || errno != EEXIST)
-            break;
-    }
-    if (created < 0)
+    TemporaryFile file(path, keep ? 0600 : 0666);
+    if (!file.isOpen())
         return false;
-    Descriptor fd(created);
-
-    const bool written = (!keep || takeOwnership(fd.get(), *keep)) && writeAll(fd.get(), bytes)
-        && ::fsync(fd.get()) == 0 && fd.close()
-        && ::rename(nativeName(temporary).constData(), nativeName(path).constData()) == 0;
-    if (!written) {
-        ::unlink(nativeName(temporary).constData());
-        return false;
+    if (keep) {
+        if (!takeOwnership(file.fd(), *keep))
+            return false;
+        copyExtendedAttributes(path, file.fd());
     }
+    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.commit())
+        return false;
     syncFolder(folderOf(path));
     return true;
 }
