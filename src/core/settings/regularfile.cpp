@@ -4,10 +4,12 @@
 #include "core/settings/fileattributes.h"
 #include "core/settings/temporaryfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,13 +26,20 @@ QByteArray nativeName(const QString &path)
     return QFile::encodeName(path);
 }
 
-bool readAll(int fd, qsizetype limit, QByteArray &bytes)
+// Reads to the end, `expected` bytes or however many the file holds by now, but never more than
+// `limit`.
+bool readAll(int fd, qsizetype expected, qsizetype limit, QByteArray &bytes)
 {
-    // One byte more than the limit tells a file that grew past it since fstat.
-    bytes.resize(limit + 1);
+    // One byte more than expected sees the end, or a file that grew since fstat.
+    bytes.resize(qMin(expected, limit) + 1);
     qsizetype total = 0;
-    while (total <= limit) {
-        const ssize_t got = ::read(fd, bytes.data() + total, size_t(limit + 1 - total));
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > limit)
+                return false;
+            bytes.resize(qMin(2 * total, limit + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -39,8 +48,6 @@ bool readAll(int fd, qsizetype limit, QByteArray &bytes)
             break;
         total += got;
     }
-    if (total > limit)
-        return false;
     bytes.resize(total);
     return true;
 }
@@ -92,6 +99,22 @@ void syncFolder(const QString &folder)
             std::strerror(errno));
 }
 
+// Where the link at `link` points, as an absolute path. Read directly: QFileInfo would also look
+// at the target, following a loop to the kernel's limit at every step.
+std::optional<QString> linkTarget(const QString &link)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t size = ::readlink(nativeName(link).constData(), target.data(), size_t(target.size()));
+    if (size <= 0 || size >= target.size())
+        return std::nullopt;
+    target.resize(size);
+    // A name whose bytes would not come back from a QString is refused, never another file.
+    const QString name = QFile::decodeName(target);
+    if (QFile::encodeName(name) != target)
+        return std::nullopt;
+    return QDir::cleanPath(name.startsWith(u'/') ? name : folderOf(link) + u'/' + name);
+}
+
 // As root, a link is followed only when root or the owner of the folder it sits in owns it (the
 // rule of the kernel's protected_symlinks): another user's link in a folder that is not theirs
 // would let them point root at any file.
@@ -118,7 +141,7 @@ RegularFile readRegularFile(const QString &path)
     file.state = RegularFile::State::Refused;
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)
         || status.st_size > maxSettingsFileSize
-        || !readAll(fd.get(), maxSettingsFileSize, file.bytes))
+        || !readAll(fd.get(), status.st_size, maxSettingsFileSize, file.bytes))
         return file;
     file.state = RegularFile::State::Read;
     file.ownership = {status.st_uid, status.st_gid, status.st_mode};
@@ -132,10 +155,10 @@ std::optional<QString> writeTarget(const QString &path)
         struct stat status = {};
         if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             return current;
-        const QString next = QFileInfo(current).symLinkTarget();
-        if (next.isEmpty() || !mayFollow(current, status))
+        const std::optional<QString> next = linkTarget(current);
+        if (!next || !mayFollow(current, status))
             return std::nullopt;
-        current = next;
+        current = *next;
     }
     return std::nullopt;
 }

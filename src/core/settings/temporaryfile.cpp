@@ -1,12 +1,13 @@
 #include "core/settings/temporaryfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace settings {
@@ -50,13 +51,19 @@ void removeIfStale(const QString &name)
 void removeStaleTemporaryFiles(const QString &path)
 {
     const QFileInfo info(path);
-    const QDir folder = info.absoluteDir();
-    const QString pattern = info.fileName() + QStringLiteral(".*") + suffix;
-    for (const QString &name :
-        folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const QString folder = info.absolutePath();
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(
+        ::opendir(nativeName(folder).constData()), ::closedir);
+    if (!entries)
+        return;
+    QStringList stale;
+    while (const dirent *entry = ::readdir(entries.get())) {
+        const QString name = QFile::decodeName(entry->d_name);
         if (isTemporaryName(name, info.fileName()))
-            removeIfStale(folder.filePath(name));
+            stale.append(folder + u'/' + name);
     }
+    for (const QString &name : std::as_const(stale))
+        removeIfStale(name);
 }
 
 bool canLinkUnnamedFiles()

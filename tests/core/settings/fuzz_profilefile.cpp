@@ -155,8 +155,10 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
         check(bytesOf(target) == bytes);
     }
     if (node == Node::Regular) {
-        // The same save as one replace and as one replace per key, on the file itself.
-        const QList<settings::ProfileEntry> entries = saveEntries(bytes);
+        // The same save as one replace and as one replace per key, on the file itself: a key in
+        // place, one that may be refused, a new section (the rest is compared in memory above).
+        const QList<settings::ProfileEntry> all = saveEntries(bytes);
+        const QList<settings::ProfileEntry> entries = {all[2], all[3], all[4]};
         check(QFile::remove(path) && makeNode(node, path, bytes));
         bool allWritten = true;
         for (const settings::ProfileEntry &entry : entries) {
