@@ -18,8 +18,7 @@ bool isKept(const QByteArray &name)
 }
 
 // One call for the size, one for the bytes; retried when the value grew in between.
-template <typename Read>
-bool readSized(QByteArray &bytes, Read read)
+template <typename Read> bool readSized(QByteArray &bytes, Read read)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = read(nullptr, 0);
@@ -39,8 +38,8 @@ bool readSized(QByteArray &bytes, Read read)
 
 void warn(const QString &from, const QByteArray &name, int error)
 {
-    qWarning("dayglass: %s of %s was not kept by the save: %s", name.constData(),
-        qPrintable(from), std::strerror(error));
+    qWarning("dayglass: %s of %s was not kept by the save: %s", name.constData(), qPrintable(from),
+        std::strerror(error));
 }
 } // namespace
 
@@ -49,19 +48,17 @@ void copyExtendedAttributes(const QString &from, int to)
     const QByteArray path = QFile::encodeName(from);
     QByteArray names;
     // A file system without extended attributes has none to keep.
-    if (!readSized(names,
-            [&](char *buffer, size_t size) { return ::llistxattr(path.constData(), buffer, size); }))
+    if (!readSized(names, [&](char *buffer, size_t size) {
+            return ::llistxattr(path.constData(), buffer, size);
+        }))
         return;
     for (const QByteArray &name : names.split('\0')) {
         if (name.isEmpty() || !isKept(name))
             continue;
         QByteArray value;
-        const bool copied = readSized(value,
-                                [&](char *buffer, size_t size) {
-                                    return ::lgetxattr(
-                                        path.constData(), name.constData(), buffer, size);
-                                })
-            && ::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0;
+        const bool copied = readSized(value, [&](char *buffer, size_t size) {
+            return ::lgetxattr(path.constData(), name.constData(), buffer, size);
+        }) && ::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0;
         if (!copied)
             warn(from, name, errno);
     }

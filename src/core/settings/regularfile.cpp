@@ -104,7 +104,8 @@ void syncFolder(const QString &folder)
 std::optional<QString> linkTarget(const QString &link)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t size = ::readlink(nativeName(link).constData(), target.data(), size_t(target.size()));
+    const ssize_t size
+        = ::readlink(nativeName(link).constData(), target.data(), size_t(target.size()));
     if (size <= 0 || size >= target.size())
         return std::nullopt;
     target.resize(size);

@@ -12,8 +12,9 @@ namespace settings {
 
 namespace {
 // The folder named by the bytes `native`: nothing when they are no absolute path, an empty name
-// when they are one whose bytes would not come back from a QString. The XDG base-directory rule is read directly: QStandardPaths answers
-// differently in test mode, and QDir::isAbsolutePath() would also take Qt resource paths such as
+// when they are one whose bytes would not come back from a QString. The XDG base-directory rule is
+// read directly: QStandardPaths answers differently in test mode, and QDir::isAbsolutePath() would
+// also take Qt resource paths such as
 // ":/x".
 std::optional<QString> absoluteFolder(const QByteArray &native)
 {

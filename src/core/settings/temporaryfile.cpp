@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace settings {
@@ -27,8 +27,8 @@ QString temporaryNameBeside(const QString &path)
 {
     const QFileInfo info(path);
     return info.absolutePath() + u'/' + info.fileName() + u'.'
-        + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), hexDigits, 16,
-            QLatin1Char('0'))
+        + QStringLiteral("%1").arg(
+            QRandomGenerator::system()->generate64(), hexDigits, 16, QLatin1Char('0'))
         + suffix;
 }
 
@@ -122,8 +122,8 @@ bool TemporaryFile::lock()
 bool TemporaryFile::openNamed(mode_t mode)
 {
     const QString name = temporaryNameBeside(m_path);
-    m_fd.reset(::open(nativeName(name).constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    m_fd.reset(::open(
+        nativeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!m_fd.isOpen())
         return false;
     struct stat status = {};

@@ -6,8 +6,8 @@
 // that writing them one at a time gives.
 #include "core/settings/profileencoding.h"
 #include "core/settings/profilefile.h"
-#include "core/settings/profiletext.h"
 #include "core/settings/profileinteger.h"
+#include "core/settings/profiletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,8 @@ QList<settings::ProfileEntry> saveEntries(const QByteArray &bytes)
 {
     const QString value = QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 12)));
     return {
-        {QStringLiteral("Application"), QStringLiteral("ProgramName"), QStringLiteral("Dgls141.exe")},
+        {QStringLiteral("Application"), QStringLiteral("ProgramName"),
+            QStringLiteral("Dgls141.exe")},
         {QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")},
         {QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")},
         {QStringLiteral("Properties"), QStringLiteral("Left"), value},

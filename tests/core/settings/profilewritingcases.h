@@ -36,8 +36,8 @@ inline QList<ProfileWritingCase> profileWritingCases()
         "[Properties]\r\nTop=32\r\nLeft=2\r\n");
     row("replace keeps the key's spelling and the blanks before the value",
         "[properties]\n  TOP = 1 ; old\t\n", "[properties]\n  TOP = 32\n");
-    cases.append({"replace with a value that starts with a blank", "[Properties]\nTop =  1\n", p, top,
-        QStringLiteral(" 32"), true, "[Properties]\nTop = 32\n"});
+    cases.append({"replace with a value that starts with a blank", "[Properties]\nTop =  1\n", p,
+        top, QStringLiteral(" 32"), true, "[Properties]\nTop = 32\n"});
     row("replace a quoted value", "[Properties]\nTop=\"1\"\n", "[Properties]\nTop=32\n");
     row("replace an empty value", "[Properties]\nTop=\nLeft=2\n", "[Properties]\nTop=32\nLeft=2\n");
     row("replace only the first of two keys", "[Properties]\nTop=1\nTop=2\n",
@@ -72,11 +72,11 @@ inline QList<ProfileWritingCase> profileWritingCases()
     row("a line without ] is no section", "[Properties\nTop=1\n",
         "[Properties\nTop=1\n[Properties]\nTop=32\n");
     cases.append({"value written as it is", "[Application]\nVersion=1.40\n",
-        QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral(" \"1.41\" "), true,
-        "[Application]\nVersion= \"1.41\" \n"});
-    cases.append({"UTF-8 names and value", QByteArray(), QStringLiteral("Größe"),
-        QStringLiteral("Weiß"), QStringLiteral("€"), true,
-        "[Gr\xc3\xb6\xc3\x9f\x65]\r\nWei\xc3\x9f=\xe2\x82\xac\r\n"});
+        QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral(" \"1.41\" "),
+        true, "[Application]\nVersion= \"1.41\" \n"});
+    cases.append(
+        {"UTF-8 names and value", QByteArray(), QStringLiteral("Größe"), QStringLiteral("Weiß"),
+            QStringLiteral("€"), true, "[Gr\xc3\xb6\xc3\x9f\x65]\r\nWei\xc3\x9f=\xe2\x82\xac\r\n"});
 
     refused("line break in the value", p, top, "3\n2");
     refused("line break in the key", p, "To\rp", "32");

@@ -576,10 +576,10 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
     const QString stale = QStringLiteral("Dgls141.ini.0123456789abcdef.tmp");
     const QString inProgress = QStringLiteral("Dgls141.ini.fedcba9876543210.tmp");
-    const QStringList others = {QStringLiteral("Dgls141.ini.bak"),
-        QStringLiteral("Dgls141.ini.0123456789abcdeg.tmp"),
-        QStringLiteral("Dgls141.ini.0123456789ABCDEF.tmp"),
-        QStringLiteral("Other.ini.0123456789abcdef.tmp")};
+    const QStringList others
+        = {QStringLiteral("Dgls141.ini.bak"), QStringLiteral("Dgls141.ini.0123456789abcdeg.tmp"),
+            QStringLiteral("Dgls141.ini.0123456789ABCDEF.tmp"),
+            QStringLiteral("Other.ini.0123456789abcdef.tmp")};
     for (const QString &name : others + QStringList{stale, inProgress})
         QVERIFY(writeFileBytes(m_dir->filePath(name), "x"));
     QFile locked(m_dir->filePath(inProgress));

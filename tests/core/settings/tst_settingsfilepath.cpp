@@ -51,10 +51,10 @@ void TestSettingsFilePath::path_data()
     QTest::newRow("UTF-8 in XDG_CONFIG_HOME")
         << tester << QByteArray("/srv/Gr\xc3\xbc\xc3\x9f\x65") << "/srv/Grüße/dayglass/Dgls141.ini";
     // Its bytes would come back as another folder's name (U+FFFD): no path at all.
-    QTest::newRow("non-UTF-8 XDG_CONFIG_HOME") << tester << QByteArray("/srv/Gr\xfc\xdf\x65")
-                                               << QString();
-    QTest::newRow("non-UTF-8 HOME") << QByteArray("/home/Gr\xfc\xdf\x65") << QByteArray()
-                                    << QString();
+    QTest::newRow("non-UTF-8 XDG_CONFIG_HOME")
+        << tester << QByteArray("/srv/Gr\xfc\xdf\x65") << QString();
+    QTest::newRow("non-UTF-8 HOME")
+        << QByteArray("/home/Gr\xfc\xdf\x65") << QByteArray() << QString();
     QTest::newRow("HOME unset: the password database's home")
         << QByteArray() << QByteArray() << inUsersHome;
     QTest::newRow("HOME relative: the password database's home")

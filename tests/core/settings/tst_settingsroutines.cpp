@@ -547,7 +547,8 @@ void TestSettingsRoutines::noPathRefusesEverySave()
     } catch (const settings::EIniFileException &refused) {
         QCOMPARE(refused.message(), QStringLiteral("Unable to write to Dgls141.ini"));
     }
-    QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(
+        QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
 }
 
