@@ -108,11 +108,15 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
-int openAt(int folder, const char *path, int flags, va_list arguments)
+// open() and openat() take a mode only when they may create a file.
+bool takesMode(int flags)
 {
-    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
-    const mode_t mode = (flags & O_CREAT) != 0 || unnamed ? va_arg(arguments, mode_t) : 0;
-    if (armed(InjectedFault::NoUnnamedFiles) && unnamed) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+int openAt(int folder, const char *path, int flags, mode_t mode)
+{
+    if (armed(InjectedFault::NoUnnamedFiles) && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -125,18 +129,22 @@ extern "C" int openat(int folder, const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const int fd = openAt(folder, path, flags, arguments);
+    // A false report: the analyzer misses the va_start above for this C library name.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+    const mode_t mode = takesMode(flags) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
-    return fd;
+    return openAt(folder, path, flags, mode);
 }
 
 extern "C" int openat64(int folder, const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const int fd = openAt(folder, path, flags, arguments);
+    // A false report: the analyzer misses the va_start above for this C library name.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+    const mode_t mode = takesMode(flags) ? va_arg(arguments, mode_t) : 0;
     va_end(arguments);
-    return fd;
+    return openAt(folder, path, flags, mode);
 }
 
 extern "C" int fsetxattr(
