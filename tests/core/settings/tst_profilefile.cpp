@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <linux/magic.h>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -59,6 +61,9 @@ private Q_SLOTS:
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("Dgls141.ini")); }
+    // For the tests that save hundreds of times: a folder on a memory file system where there is
+    // one, so that they wait on no disk's syncs.
+    void useMemoryFolder();
     QStringList folderEntries() const
     {
         return QDir(m_dir->path())
@@ -113,6 +118,17 @@ void TestProfileFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+void TestProfileFile::useMemoryFolder()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    struct statfs system = {};
+    if (::statfs(QFile::encodeName(memory).constData(), &system) == 0
+        && system.f_type == TMPFS_MAGIC && QFileInfo(memory).isWritable()) {
+        m_dir = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/dayglass-test-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
 }
 
 void TestProfileFile::cleanup()
@@ -218,6 +234,7 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
     if (!firstEntry.isEmpty())
         entries.append({firstEntry[0], firstEntry[1], firstEntry[2]});
     entries += saveOf(QStringLiteral("32"));
+    useMemoryFolder();
 
     // One key at a time, each a replace of its own, stopping at the first refused.
     QVERIFY(writeFileBytes(filePath(), before));
@@ -525,6 +542,7 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
     // A child saves without pause and is killed at a different point of a save each time: the
     // file is always one whole save, and after the next save nothing else is in the folder.
     QFETCH(InjectedFault, fileSystem);
+    useMemoryFolder();
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(filePath(), before));
     const QList<QList<settings::ProfileEntry>> saves
