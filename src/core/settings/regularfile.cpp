@@ -127,6 +127,17 @@ bool mayFollow(const QString &link, const struct stat &status)
     return ::stat(nativeName(folderOf(link)).constData(), &folder) == 0
         && folder.st_uid == status.st_uid;
 }
+
+// The owner of a link that root follows without owning it must also own the file the links lead
+// to: in a user's own config folder that user's link could otherwise still point root at
+// (or make root create) any file.
+bool leadsToOwnFile(const std::optional<uid_t> &linkOwner, const QString &target)
+{
+    if (!linkOwner)
+        return true;
+    struct stat status = {};
+    return ::lstat(nativeName(target).constData(), &status) == 0 && status.st_uid == *linkOwner;
+}
 } // namespace
 
 RegularFile readRegularFile(const QString &path)
@@ -152,13 +163,21 @@ RegularFile readRegularFile(const QString &path)
 std::optional<QString> writeTarget(const QString &path)
 {
     QString current = QFileInfo(path).absoluteFilePath();
+    // As root, the owner of a link of the way that root does not own.
+    std::optional<uid_t> othersLink;
     for (int depth = 0; depth <= maxLinkDepth; ++depth) {
         struct stat status = {};
-        if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            if (!leadsToOwnFile(othersLink, current))
+                return std::nullopt;
             return current;
+        }
         const std::optional<QString> next = linkTarget(current);
-        if (!next || !mayFollow(current, status))
+        if (!next || !mayFollow(current, status)
+            || (status.st_uid != 0 && othersLink && *othersLink != status.st_uid))
             return std::nullopt;
+        if (status.st_uid != 0 && ::geteuid() == 0)
+            othersLink = status.st_uid;
         current = *next;
     }
     return std::nullopt;

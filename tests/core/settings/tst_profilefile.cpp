@@ -671,29 +671,36 @@ void TestProfileFile::rootFollowsOnlyTrustedLinks_data()
 {
     QTest::addColumn<uint>("linkOwner");
     QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("targetOwner");
     QTest::addColumn<bool>("followed");
     constexpr uint nobody = 65534;
-    QTest::newRow("root's own link in a user's folder") << 0U << nobody << true;
-    QTest::newRow("the folder owner's link") << nobody << nobody << true;
-    QTest::newRow("another user's link in root's folder") << nobody << 0U << false;
-    QTest::newRow("another user's link in a third user's folder") << nobody << 65533U << false;
+    QTest::newRow("root's own link in a user's folder") << 0U << nobody << 0U << true;
+    QTest::newRow("the folder owner's link to their own file")
+        << nobody << nobody << nobody << true;
+    QTest::newRow("the folder owner's link to a root-only file") << nobody << nobody << 0U << false;
+    QTest::newRow("another user's link in root's folder") << nobody << 0U << nobody << false;
+    QTest::newRow("another user's link in a third user's folder")
+        << nobody << 65533U << nobody << false;
 }
 
 void TestProfileFile::rootFollowsOnlyTrustedLinks()
 {
-    // The rule of the kernel's protected_symlinks: as root, a link planted by another user must
-    // not make a save rewrite (or a load read) whatever file it names.
+    // The rule of the kernel's protected_symlinks, and a user's link leading only to their own
+    // file: as root, a link planted by another user must not make a save rewrite (or a load
+    // read) whatever file it names.
     if (::geteuid() != 0)
         QSKIP("the rule is root's");
     QFETCH(uint, linkOwner);
     QFETCH(uint, folderOwner);
+    QFETCH(uint, targetOwner);
     QFETCH(bool, followed);
     const QString folder = m_dir->filePath(QStringLiteral("config"));
-    const QString target = m_dir->filePath(QStringLiteral("rootonly.ini"));
+    const QString target = m_dir->filePath(QStringLiteral("real.ini"));
     const QString link = folder + QStringLiteral("/Dgls141.ini");
     const QByteArray before = "[Properties]\r\nTop=7\r\n";
     QVERIFY(writeFileBytes(target, before));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(::chown(QFile::encodeName(target).constData(), targetOwner, targetOwner), 0);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::link(target, link));
     QCOMPARE(::chown(QFile::encodeName(folder).constData(), folderOwner, folderOwner), 0);
