@@ -3,25 +3,65 @@
 #include <QDir>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
-InjectedFault armed = InjectedFault::None;
+// One bit per armed fault.
+unsigned armedFaults = 0;
 QString vanishingFolder;
+std::function<void()> beforeRename;
+WriteCalls calls;
+
+bool armed(InjectedFault fault)
+{
+    return (armedFaults & (1U << unsigned(fault))) != 0;
+}
+
+bool isFolder(int fd)
+{
+    struct stat status = {};
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
 } // namespace
 
-FaultGuard::FaultGuard(InjectedFault fault, const QString &folder)
+BeforeNextRename::BeforeNextRename(std::function<void()> action)
 {
-    armed = fault;
+    beforeRename = std::move(action);
+}
+
+BeforeNextRename::~BeforeNextRename()
+{
+    beforeRename = nullptr;
+}
+
+WriteCalls writeCallsSoFar()
+{
+    return calls;
+}
+
+FaultGuard::FaultGuard(InjectedFault fault, const QString &folder)
+    : FaultGuard({fault}, folder)
+{ }
+
+FaultGuard::FaultGuard(std::initializer_list<InjectedFault> faults, const QString &folder)
+{
+    for (const InjectedFault fault : faults) {
+        if (fault != InjectedFault::None)
+            armedFaults |= 1U << unsigned(fault);
+    }
     vanishingFolder = folder;
 }
 
 FaultGuard::~FaultGuard()
 {
-    armed = InjectedFault::None;
+    armedFaults = 0;
     vanishingFolder.clear();
 }
 
@@ -42,20 +82,70 @@ FileSizeLimit::~FileSizeLimit()
 // system calls do.
 extern "C" int rename(const char *from, const char *to) noexcept
 {
-    if (armed == InjectedFault::FailingRename) {
+    ++calls.renames;
+    if (beforeRename) {
+        const std::function<void()> action = std::exchange(beforeRename, nullptr);
+        action();
+    }
+    if (armed(InjectedFault::FailingRename)) {
         errno = EIO;
         return -1;
     }
-    if (armed == InjectedFault::FolderVanishes)
+    if (armed(InjectedFault::FolderVanishes))
         QDir(vanishingFolder).removeRecursively();
     return renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 extern "C" int fsync(int fd)
 {
-    if (armed == InjectedFault::FailingSync) {
+    ++calls.syncs;
+    if (armed(InjectedFault::FailingSync)
+        || (armed(InjectedFault::FailingFolderSync) && isFolder(fd))) {
         errno = EIO;
         return -1;
     }
     return int(syscall(SYS_fsync, fd));
+}
+
+namespace {
+// open() and openat() take a mode only when they may create a file.
+bool takesMode(int flags)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+int openAt(int folder, const char *path, int flags, mode_t mode)
+{
+    if (armed(InjectedFault::NoUnnamedFiles) && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return int(syscall(SYS_openat, folder, path, flags, mode));
+}
+} // namespace
+
+// Also as openat64 (below): which name a call reaches depends on its file-offset flags.
+extern "C" int openat(int folder, const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    // A false report: the analyzer misses the va_start above for this C library name.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+    const mode_t mode = takesMode(flags) ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    return openAt(folder, path, flags, mode);
+}
+
+// NOLINTNEXTLINE(readability-redundant-declaration): the same function under its other name.
+extern "C" int openat64(int folder, const char *path, int flags, ...)
+    __attribute__((alias("openat")));
+
+extern "C" int fsetxattr(
+    int fd, const char *name, const void *value, size_t size, int flags) noexcept
+{
+    if (armed(InjectedFault::FailingAttributeCopy)) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(syscall(SYS_fsetxattr, fd, name, value, size, flags));
 }

@@ -2,15 +2,21 @@
 
 #include <QMetaType>
 #include <QString>
+#include <functional>
+#include <initializer_list>
 #include <sys/resource.h>
 
-// Faults of a save injected into this test process. The program's file code calls rename() and
-// fsync() as usual; this test's own definitions of them (faultinjection.cpp) fail on request.
+// Faults of a save injected into this test process. The program's file code calls rename(),
+// fsync(), openat() and fsetxattr() as usual; this test's own definitions of them
+// (faultinjection.cpp) fail on request, and count the syncs and renames.
 enum class InjectedFault {
     None,
     FailingSync, // fsync() reports an I/O error
+    FailingFolderSync, // fsync() of a folder reports an I/O error, that of a file works
     FailingRename, // rename() reports an I/O error
     FolderVanishes, // the file's folder is removed just before the rename
+    NoUnnamedFiles, // the file system has no O_TMPFILE (openat() reports EOPNOTSUPP)
+    FailingAttributeCopy, // fsetxattr() reports that the attribute is not allowed
 };
 Q_DECLARE_METATYPE(InjectedFault)
 
@@ -19,10 +25,30 @@ class FaultGuard
 {
 public:
     explicit FaultGuard(InjectedFault fault, const QString &folder = {});
+    // Several at once, such as a failing step on a file system without O_TMPFILE.
+    explicit FaultGuard(std::initializer_list<InjectedFault> faults, const QString &folder = {});
     ~FaultGuard();
     FaultGuard(const FaultGuard &) = delete;
     FaultGuard &operator=(const FaultGuard &) = delete;
 };
+
+// Runs `action` once, at the next rename(), just before it: another program's save in between.
+class BeforeNextRename
+{
+public:
+    explicit BeforeNextRename(std::function<void()> action);
+    ~BeforeNextRename();
+    BeforeNextRename(const BeforeNextRename &) = delete;
+    BeforeNextRename &operator=(const BeforeNextRename &) = delete;
+};
+
+// How many fsync() and rename() calls this process made so far.
+struct WriteCalls
+{
+    int syncs = 0;
+    int renames = 0;
+};
+WriteCalls writeCallsSoFar();
 
 // A full disk without root: files of this process cannot grow past `bytes` (EFBIG), and the
 // SIGXFSZ that would end the process is ignored.

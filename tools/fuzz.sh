@@ -11,19 +11,20 @@ build=build-fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-workdir=$(mktemp -d)
+# Every input writes and syncs real files: on a memory file system that costs microseconds, not
+# a disk's milliseconds. The target's temporary folders go there too (TMPDIR).
+memory=/dev/shm
+[ -d "$memory" ] && [ -w "$memory" ] && [ "$(stat -f -c %T "$memory")" = tmpfs ] || memory=${TMPDIR:-/tmp}
+workdir=$(mktemp -d "$memory/dayglass-fuzz.XXXXXX")
 trap 'rm -rf "$workdir"' EXIT
-mkdir "$workdir/corpus"
+mkdir "$workdir/corpus" "$workdir/tmp"
+export TMPDIR="$workdir/tmp"
+echo "fuzz: working in $workdir ($(stat -f -c %T "$workdir"))"
 # A finding is kept in the build dir, to be replayed with: fuzz_profilefile <file>.
 mkdir -p "$build/fuzz-artifacts"
-seed() { printf "$2" >"$workdir/corpus/$1"; }
-seed save '[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n[Properties]\r\nTop=1\r\nLeft=1\r\nHeight=340\r\nWidth=457\r\nMaximized=0\r\nPageMode=0\r\nSaveOnExit=0\r\n'
-seed hex '[properties]\nTOP = 0xFFFFFFFF\nLeft=$123456789\nHeight=-$20\nWidth=-2147483649\n'
-seed quotes '\xef\xbb\xbf ; comment\r[ Properties ] x\r\tTop = " 32 " \rLeft=\x27a\x27\r[Properties\rWidth'
-# The last byte of an input chooses the kind of node the file is (regular, FIFO, link, ...).
-seed utf16 '\xff\xfe[\x00P\x00r\x00o\x00p\x00e\x00r\x00t\x00i\x00e\x00s\x00]\x00\r\x00\n\x00T\x00o\x00p\x00=\x001\x00\r\x00\n\x00\x00'
-seed link '[Properties]\nTop=7\n\x02'
-seed mixed 'Top=5\n[Other]\r\n[Gr\xc3\xb6\xc3\x9f\x65]\nWei\xc3\x9f=\xe2\x82\xac\n[Properties]\nTop=32 ; x'
+# The seeds are the profile tests' corpus too. The last byte of an input chooses the kind of node
+# the file is (regular, FIFO, link, ...).
+cp tests/core/settings/fuzzcorpus/* "$workdir/corpus/"
 
 # UBSan and ASan findings abort the run, so libFuzzer reports them as crashes and exits non-zero.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
     if (!prepareDisplay())
         return 1;
+    // A file-size limit (ulimit -f) must refuse a save with the box, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));

@@ -63,9 +63,9 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     if (fullDisk) {
-        // No file of the program can grow past 8 bytes (EFBIG), as on a full disk.
+        // No file of the program can grow past 8 bytes (EFBIG), as on a full disk; the program
+        // itself ignores the SIGXFSZ that would end it.
         program.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit = {};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 8;

@@ -19,6 +19,26 @@ bool allowsWriting(const QFileInfo &info)
 }
 } // namespace
 
+std::optional<QByteArray> savedProfile(
+    const QByteArray &fileBytes, const QList<ProfileEntry> &entries)
+{
+    const ProfileText profile = decodedProfile(fileBytes);
+    if (!profile.writable)
+        return std::nullopt;
+    QByteArray text = profile.text;
+    for (const ProfileEntry &entry : entries) {
+        std::optional<QByteArray> changed
+            = withProfileValue(text, entry.section, entry.key, entry.value);
+        if (!changed)
+            return std::nullopt;
+        text = std::move(*changed);
+    }
+    QByteArray bytes = encodedProfile(profile, text);
+    if (bytes.size() > maxSettingsFileSize)
+        return std::nullopt;
+    return bytes;
+}
+
 ProfileFile::ProfileFile(QString path)
     : m_path(std::move(path))
 { }
@@ -26,14 +46,22 @@ ProfileFile::ProfileFile(QString path)
 QString ProfileFile::readString(
     const QString &section, const QString &key, const QString &fallback) const
 {
-    const RegularFile file = readRegularFile(m_path, true);
+    if (m_path.isEmpty())
+        return fallback;
+    // The file the links lead to, read without following a link that appeared since.
+    const std::optional<QString> target = writeTarget(m_path);
+    if (!target)
+        return fallback;
+    const RegularFile file = readRegularFile(*target);
     if (file.state != RegularFile::State::Read)
         return fallback;
     return profileValue(decodedProfile(file.bytes).text, section, key, fallback);
 }
 
-bool ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
+bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
 {
+    if (m_path.isEmpty())
+        return false;
     const std::optional<QString> target = writeTarget(m_path);
     if (!target)
         return false;
@@ -42,22 +70,22 @@ bool ProfileFile::writeString(const QString &section, const QString &key, const 
         return false;
 
     // The target as it is now, never through a link that appeared since writeTarget().
-    const RegularFile old = readRegularFile(*target, false);
+    const RegularFile old = readRegularFile(*target);
     if (old.state == RegularFile::State::Refused)
         return false;
     const bool exists = old.state == RegularFile::State::Read;
     if (exists && !allowsWriting(QFileInfo(*target)))
         return false;
-    const ProfileText profile = decodedProfile(old.bytes);
-    if (!profile.writable)
+    const std::optional<QByteArray> bytes = savedProfile(old.bytes, entries);
+    if (!bytes)
         return false;
-    const std::optional<QByteArray> changed = withProfileValue(profile.text, section, key, value);
-    if (!changed)
-        return false;
-    const QByteArray bytes = encodedProfile(profile, *changed);
-    if (bytes.size() > maxSettingsFileSize)
-        return false;
-    return replaceRegularFile(*target, bytes, exists ? std::optional(old.ownership) : std::nullopt);
+    return replaceRegularFile(
+        *target, *bytes, exists ? std::optional(old.ownership) : std::nullopt);
+}
+
+bool ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    return writeStrings({{section, key, value}});
 }
 
 } // namespace settings

@@ -1,12 +1,32 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace settings {
 
+// One key of a save and the text it is set to.
+struct ProfileEntry
+{
+    QString section;
+    QString key;
+    QString value;
+};
+
+// The bytes of a settings file `fileBytes` with `entries` set one after the other, each as
+// withProfileValue() sets it, in the file's own encoding (profileencoding.h): byte for byte what
+// writing the entries one at a time would leave. Nothing when the file cannot be rewritten:
+// UTF-16 that would not come back unchanged, an entry the format cannot hold, or a result larger
+// than maxSettingsFileSize.
+std::optional<QByteArray> savedProfile(
+    const QByteArray &fileBytes, const QList<ProfileEntry> &entries);
+
 // One settings file on disk, in the profile format of profiletext.h and the encoding of
 // profileencoding.h, read and replaced only as a regular file (regularfile.h). It is read afresh
-// by each call and exists for one load or one save.
+// by each call and exists for one load or one save. An empty path is no file: it reads as
+// missing and refuses every write.
 class ProfileFile
 {
 public:
@@ -18,13 +38,15 @@ public:
     // large or not a regular file (see regularfile.h).
     QString readString(const QString &section, const QString &key, const QString &fallback) const;
 
-    // Re-reads the file, sets the key as withProfileValue() does, in the file's own encoding, and
-    // replaces the file atomically, keeping its owner, group and permission bits; a symbolic link
-    // stays a link and its target is written. Missing folders are created (mode 0700). Returns
-    // false when the write is refused: a read-only file, a folder that cannot be written, an
-    // unreadable, oversized or non-regular file, a link loop, an entry the format cannot hold, or
-    // any step of the write failing (a full disk, a failed sync or rename). The file is then as
-    // it was and no temporary file is left.
+    // Re-reads the file, sets every entry as savedProfile() does, and replaces the file once,
+    // atomically, keeping its owner, group, permission bits, ACL and extended attributes; a
+    // symbolic link stays a link and its target is written. Missing folders are created (mode
+    // 0700). Returns false when the write is refused: a read-only file, a folder that cannot be
+    // written, an unreadable, oversized or non-regular file, a link loop, an entry the format
+    // cannot hold, or any step of the write failing (a full disk, a failed sync or rename). The
+    // file is then as it was, whichever entry or step refused it, and no temporary file is left.
+    bool writeStrings(const QList<ProfileEntry> &entries);
+    // writeStrings() of one entry.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
 private:

@@ -1,9 +1,16 @@
 #include "core/settings/regularfile.h"
 
+#include "core/settings/descriptor.h"
+#include "core/settings/fileattributes.h"
+#include "core/settings/temporaryfile.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QtGlobal>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,47 +21,25 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int maxLinkDepth = 40;
 
-// A descriptor closed at the end of its scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closing reports what the last writes did on some file systems (NFS), so it is checked.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 QByteArray nativeName(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-bool readAll(int fd, qsizetype limit, QByteArray &bytes)
+// Reads to the end, `expected` bytes or however many the file holds by now, but never more than
+// `limit`.
+bool readAll(int fd, qsizetype expected, qsizetype limit, QByteArray &bytes)
 {
-    // One byte more than the limit tells a file that grew past it since fstat.
-    bytes.resize(limit + 1);
+    // One byte more than expected sees the end, or a file that grew since fstat.
+    bytes.resize(qMin(expected, limit) + 1);
     qsizetype total = 0;
-    while (total <= limit) {
-        const ssize_t got = ::read(fd, bytes.data() + total, size_t(limit + 1 - total));
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > limit)
+                return false;
+            bytes.resize(qMin(2 * total, limit + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -63,8 +48,6 @@ bool readAll(int fd, qsizetype limit, QByteArray &bytes)
             break;
         total += got;
     }
-    if (total > limit)
-        return false;
     bytes.resize(total);
     return true;
 }
@@ -88,14 +71,6 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-// A name beside `path` that nothing uses yet; the caller creates it exclusively.
-QString temporaryNameBeside(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.absolutePath() + u'/' + info.fileName() + u'.'
-        + QString::number(QRandomGenerator::system()->generate64(), 36);
-}
-
 // The file named by `fd` takes the kept owner, group and permission bits. Another user's file is
 // taken over by whoever saves it when the system does not allow giving it back (only root may);
 // the group is kept where the saving user belongs to it.
@@ -115,18 +90,60 @@ bool takeOwnership(int fd, const FileOwnership &keep)
 
 void syncFolder(const QString &folder)
 {
-    // Makes the rename itself durable. The file is already replaced, so a failure here changes
-    // nothing that could still be reported as a refused write.
+    // Makes the rename itself durable. The file is already replaced, and every reader sees the
+    // new content: reporting a refused save would be false, and saving again changes nothing.
+    // The failure is said on standard error instead.
     const Descriptor fd(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.isOpen())
-        (void)::fsync(fd.get());
+    if (!fd.isOpen() || ::fsync(fd.get()) != 0)
+        qWarning("dayglass: the folder %s was not synced after the save: %s", qPrintable(folder),
+            std::strerror(errno));
+}
+
+// Where the link at `link` points, as an absolute path. Read directly: QFileInfo would also look
+// at the target, following a loop to the kernel's limit at every step.
+std::optional<QString> linkTarget(const QString &link)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t size
+        = ::readlink(nativeName(link).constData(), target.data(), size_t(target.size()));
+    if (size <= 0 || size >= target.size())
+        return std::nullopt;
+    target.resize(size);
+    // A name whose bytes would not come back from a QString is refused, never another file.
+    const QString name = QFile::decodeName(target);
+    if (QFile::encodeName(name) != target)
+        return std::nullopt;
+    return QDir::cleanPath(name.startsWith(u'/') ? name : folderOf(link) + u'/' + name);
+}
+
+// As root, a link is followed only when root or the owner of the folder it sits in owns it (the
+// rule of the kernel's protected_symlinks): another user's link in a folder that is not theirs
+// would let them point root at any file.
+bool mayFollow(const QString &link, const struct stat &status)
+{
+    if (::geteuid() != 0 || status.st_uid == 0)
+        return true;
+    struct stat folder = {};
+    return ::stat(nativeName(folderOf(link)).constData(), &folder) == 0
+        && folder.st_uid == status.st_uid;
+}
+
+// The owner of a link that root follows without owning it must also own the file the links lead
+// to: in a user's own config folder that user's link could otherwise still point root at
+// (or make root create) any file.
+bool leadsToOwnFile(const std::optional<uid_t> &linkOwner, const QString &target)
+{
+    if (!linkOwner)
+        return true;
+    struct stat status = {};
+    return ::lstat(nativeName(target).constData(), &status) == 0 && status.st_uid == *linkOwner;
 }
 } // namespace
 
-RegularFile readRegularFile(const QString &path, bool followLinks)
+RegularFile readRegularFile(const QString &path)
 {
     RegularFile file;
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     const Descriptor fd(::open(nativeName(path).constData(), flags));
     if (!fd.isOpen()) {
         file.state = errno == ENOENT ? RegularFile::State::Missing : RegularFile::State::Refused;
@@ -136,7 +153,7 @@ RegularFile readRegularFile(const QString &path, bool followLinks)
     file.state = RegularFile::State::Refused;
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)
         || status.st_size > maxSettingsFileSize
-        || !readAll(fd.get(), maxSettingsFileSize, file.bytes))
+        || !readAll(fd.get(), status.st_size, maxSettingsFileSize, file.bytes))
         return file;
     file.state = RegularFile::State::Read;
     file.ownership = {status.st_uid, status.st_gid, status.st_mode};
@@ -146,15 +163,22 @@ RegularFile readRegularFile(const QString &path, bool followLinks)
 std::optional<QString> writeTarget(const QString &path)
 {
     QString current = QFileInfo(path).absoluteFilePath();
+    // As root, the owner of a link of the way that root does not own.
+    std::optional<uid_t> othersLink;
     for (int depth = 0; depth <= maxLinkDepth; ++depth) {
         struct stat status = {};
-        if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            if (!leadsToOwnFile(othersLink, current))
+                return std::nullopt;
             return current;
-        const QFileInfo link(current);
-        const QString next = link.symLinkTarget();
-        if (next.isEmpty())
+        }
+        const std::optional<QString> next = linkTarget(current);
+        if (!next || !mayFollow(current, status)
+            || (status.st_uid != 0 && othersLink && *othersLink != status.st_uid))
             return std::nullopt;
-        current = next;
+        if (status.st_uid != 0 && ::geteuid() == 0)
+            othersLink = status.st_uid;
+        current = *next;
     }
     return std::nullopt;
 }
@@ -175,27 +199,16 @@ bool replaceRegularFile(
 {
     // A new file gets the mode the user's umask gives, as any program's new file does; a
     // replacement starts private and then takes the old file's bits.
-    const mode_t createMode = keep ? 0600 : 0666;
-    QString temporary;
-    int created = -1;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        temporary = temporaryNameBeside(path);
-        created = ::open(nativeName(temporary).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
-        if (created >= 0 || errno != EEXIST)
-            break;
-    }
-    if (created < 0)
+    TemporaryFile file(path, keep ? 0600 : 0666);
+    if (!file.isOpen())
         return false;
-    Descriptor fd(created);
-
-    const bool written = (!keep || takeOwnership(fd.get(), *keep)) && writeAll(fd.get(), bytes)
-        && ::fsync(fd.get()) == 0 && fd.close()
-        && ::rename(nativeName(temporary).constData(), nativeName(path).constData()) == 0;
-    if (!written) {
-        ::unlink(nativeName(temporary).constData());
-        return false;
+    if (keep) {
+        if (!takeOwnership(file.fd(), *keep))
+            return false;
+        copyExtendedAttributes(path, file.fd());
     }
+    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.commit())
+        return false;
     syncFolder(folderOf(path));
     return true;
 }

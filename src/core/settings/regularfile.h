@@ -35,20 +35,25 @@ struct RegularFile
     FileOwnership ownership;
 };
 
-// Opens without blocking and looks at what was opened, never at a name looked up before.
-// `followLinks` false refuses a symbolic link at the path itself.
-RegularFile readRegularFile(const QString &path, bool followLinks);
+// Opens without blocking and looks at what was opened, never at a name looked up before. A
+// symbolic link at the path itself is refused (writeTarget() says where links lead).
+RegularFile readRegularFile(const QString &path);
 
-// The file that writing to `path` replaces: symbolic links followed to their end, so that they
-// stay links; a dangling link gives the file it names. Nothing for a loop of links.
+// The file that writing to `path` replaces, and that reading it reads: symbolic links followed
+// to their end, so that they stay links; a dangling link gives the file it names. Nothing for a
+// loop of links and, as root, for a link that neither root nor its folder's owner owns, or that
+// another user owns and that leads to a file that is not theirs (or to none).
 std::optional<QString> writeTarget(const QString &path);
 
 // Creates the missing folders of `folder` with mode 0700 (the XDG base-directory rule).
 bool makeFolders(const QString &folder);
 
-// Writes `bytes` to a new file beside `path`, syncs it and renames it over `path`. Each step is
-// checked; on any failure the temporary file is removed and `path` is as it was. The new file
-// takes `keep`'s owner and group where the system allows it, and its permission bits.
+// Writes `bytes` to a new file beside `path` (temporaryfile.h), syncs it and renames it over
+// `path`, then syncs the folder. Each step up to the rename is checked; on any failure no
+// temporary file is left and `path` is as it was. A failed sync of the folder after the rename
+// is said on standard error and the save stands. When `keep` is given (`path` exists) the new
+// file takes its owner and group where the system allows it, its permission bits and its
+// extended attributes (fileattributes.h).
 bool replaceRegularFile(
     const QString &path, const QByteArray &bytes, const std::optional<FileOwnership> &keep);
 

@@ -43,12 +43,6 @@ constexpr SettingsKey settingsKeys[] = {
     {properties, QLatin1String("SaveOnExit"), {}, nullptr, &Settings::SaveOnExit, 0},
 };
 
-void write(ProfileFile &file, const SettingsKey &key, const QString &value)
-{
-    if (!file.writeString(key.section, key.name, value))
-        throw EIniFileException(file.path());
-}
-
 // What a save writes to Properties, read from the window once the fixed texts are written: the
 // options, and the bounds when the window is in the normal state.
 struct PropertiesToWrite
@@ -114,21 +108,25 @@ void ApplySettings(
 
 void SaveSettings(SettingsWindow &window, Settings &settings)
 {
-    ProfileFile file(window.settingsFilePath());
+    // Composed whole, then written with one replace: a refused save leaves the file as it was.
+    QList<ProfileEntry> entries;
     std::optional<PropertiesToWrite> written;
     for (const SettingsKey &key : settingsKeys) {
         if (!key.bound && !key.option) {
-            write(file, key, key.text);
+            entries.append({key.section, key.name, key.text});
             continue;
         }
         if (!written)
             written = propertiesOf(window, settings);
         if (key.bound && written->withBounds)
-            write(file, key, QString::number(written->values.*key.bound));
+            entries.append({key.section, key.name, QString::number(written->values.*key.bound)});
         else if (key.option)
-            write(
-                file, key, written->values.*key.option ? QStringLiteral("1") : QStringLiteral("0"));
+            entries.append({key.section, key.name,
+                written->values.*key.option ? QStringLiteral("1") : QStringLiteral("0")});
     }
+    ProfileFile file(window.settingsFilePath());
+    if (!file.writeStrings(entries))
+        throw EIniFileException(file.path().isEmpty() ? QString(settingsFileName) : file.path());
 }
 
 void ToggleSaveOnExit(SettingsWindow &window, Settings &settings)

@@ -11,7 +11,7 @@ namespace settings {
 class SettingsWindow;
 struct Settings;
 
-// A write to the settings file was refused; earlier writes of the same save stay in the file.
+// A save to the settings file was refused; the file is as it was before the save.
 class EIniFileException : public Failure
 {
 public:
@@ -26,7 +26,8 @@ void LoadSettings(Settings &settings, const QString &path);
 // show are brought onto it (see visibleBounds()).
 void ApplySettings(
     SettingsWindow &window, calendar::PageModeView &pageMode, const Settings &settings);
-// Writes the settings, stopping at a refused write with EIniFileException.
+// Writes every key of the settings in one replace of the file, or throws EIniFileException and
+// leaves the file as it was. Without a usable path (no home folder) every save is refused.
 void SaveSettings(SettingsWindow &window, Settings &settings);
 // The session ends or the program was told to stop: saves when the option is on. No dialog can
 // hold the ending, so a refused write is returned as its message instead; empty when none.

@@ -1,8 +1,9 @@
 // libFuzzer target: the profile reader, writer and integer rule on arbitrary file contents, in
 // memory and through the file layer in a temporary folder, where the input also chooses what
 // kind of node the settings path is. Beyond the sanitizers' reports, a write must read back and
-// leave other keys as they were, a refused write must leave the file as it was, and no write
-// may leave a temporary file behind.
+// leave other keys as they were, a refused write must leave the file as it was, no write may
+// leave a temporary file behind, and a save of several keys in one replace must give the bytes
+// that writing them one at a time gives.
 #include "core/settings/profileencoding.h"
 #include "core/settings/profilefile.h"
 #include "core/settings/profileinteger.h"
@@ -57,6 +58,34 @@ void writeAndReadBack(
     // Writing the same value again finds the key where the first write put it.
     check(settings::withProfileValue(*written, section, key, value) == written);
 }
+// The keys of a save, one of them with a value taken from the input (which may be one the
+// format refuses, such as a line break).
+QList<settings::ProfileEntry> saveEntries(const QByteArray &bytes)
+{
+    const QString value = QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 12)));
+    return {
+        {QStringLiteral("Application"), QStringLiteral("ProgramName"),
+            QStringLiteral("Dgls141.exe")},
+        {QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")},
+        {QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")},
+        {QStringLiteral("Properties"), QStringLiteral("Left"), value},
+        {QStringLiteral("Größe"), QStringLiteral("Weiß"), QStringLiteral("-4")},
+        {QStringLiteral("Properties"), QStringLiteral("SaveOnExit"), QStringLiteral("1")},
+    };
+}
+
+std::optional<QByteArray> savedOneAtATime(
+    QByteArray bytes, const QList<settings::ProfileEntry> &entries)
+{
+    for (const settings::ProfileEntry &entry : entries) {
+        std::optional<QByteArray> next = settings::savedProfile(bytes, {entry});
+        if (!next)
+            return std::nullopt;
+        bytes = std::move(*next);
+    }
+    return bytes;
+}
+
 enum class Node { Regular, Fifo, LinkToRegular, DanglingLink, LinkLoop, Directory, Count };
 
 QByteArray bytesOf(const QString &path)
@@ -126,6 +155,22 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
     } else if (regular) {
         check(bytesOf(target) == bytes);
     }
+    if (node == Node::Regular) {
+        // The same save as one replace and as one replace per key, on the file itself: a key in
+        // place, one that may be refused, a new section (the rest is compared in memory above).
+        const QList<settings::ProfileEntry> all = saveEntries(bytes);
+        const QList<settings::ProfileEntry> entries = {all[2], all[3], all[4]};
+        check(QFile::remove(path) && makeNode(node, path, bytes));
+        bool allWritten = true;
+        for (const settings::ProfileEntry &entry : entries) {
+            if (!(allWritten = file.writeString(entry.section, entry.key, entry.value)))
+                break;
+        }
+        const QByteArray oneAtATime = bytesOf(path);
+        check(QFile::remove(path) && makeNode(node, path, bytes));
+        check(file.writeStrings(entries) == allWritten);
+        check(bytesOf(path) == (allWritten ? oneAtATime : bytes));
+    }
     QStringList after
         = QDir(folder.path())
               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -151,6 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         bytes, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"));
     writeAndReadBack(bytes, QStringLiteral("Größe"), QStringLiteral("Weiß"),
         QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 12))));
+
+    const QList<settings::ProfileEntry> entries = saveEntries(bytes);
+    check(settings::savedProfile(bytes, entries) == savedOneAtATime(bytes, entries));
 
     // The last byte chooses the kind of node; the rest is the file.
     if (!bytes.isEmpty()) {

@@ -1,17 +1,27 @@
 #include "core/settings/profilefile.h"
-#include "core/settings/profiletext.h"
+#include "core/settings/regularfile.h"
 #include "faultinjection.h"
 #include "filebytes.h"
+#include "profilewritingcases.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <linux/magic.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+// The settings file on disk: reading it, and replacing it whole with each step checked.
 
 class TestProfileFile : public QObject
 {
@@ -21,13 +31,11 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void reading_data();
-    void reading();
     void readingMissingFile();
 
-    void writing_data();
-    void writing();
     void saveKeepsEverythingElseByteForByte();
+    void oneReplaceEqualsOneKeyAtATime_data();
+    void oneReplaceEqualsOneKeyAtATime();
     void newFileAndFolderAreCreated();
     void readOnlyFileIsRefused();
     void unwritableFolderIsRefused_data();
@@ -42,9 +50,25 @@ private Q_SLOTS:
     void utf16Reading();
     void utf16Writing_data();
     void utf16Writing();
+    void killedSaveLeavesNoTemporaryFile_data();
+    void killedSaveLeavesNoTemporaryFile();
+    void staleTemporaryFilesAreSwept();
+    void attributesAreKept_data();
+    void attributesAreKept();
+    void failedFolderSyncIsSaidAndTheSaveStands();
+    void rootFollowsOnlyTrustedLinks_data();
+    void rootFollowsOnlyTrustedLinks();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("Dgls141.ini")); }
+    // For the tests that save hundreds of times: a folder on a memory file system where there is
+    // one, so that they wait on no disk's syncs.
+    void useMemoryFolder();
+    QStringList folderEntries() const
+    {
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -70,6 +94,21 @@ QByteArray utf16(const QString &text, bool littleEndian)
     return bytes;
 }
 
+// The keys of a save in normal window state, in their order.
+QList<settings::ProfileEntry> saveOf(const QString &top)
+{
+    const QString a = QStringLiteral("Application");
+    const QString p = QStringLiteral("Properties");
+    return {{a, QStringLiteral("ProgramName"), QStringLiteral("Dgls141.exe")},
+        {a, QStringLiteral("Version"), QStringLiteral("1.41")}, {p, QStringLiteral("Top"), top},
+        {p, QStringLiteral("Left"), QStringLiteral("-4")},
+        {p, QStringLiteral("Height"), QStringLiteral("340")},
+        {p, QStringLiteral("Width"), QStringLiteral("457")},
+        {p, QStringLiteral("Maximized"), QStringLiteral("0")},
+        {p, QStringLiteral("PageMode"), QStringLiteral("1")},
+        {p, QStringLiteral("SaveOnExit"), QStringLiteral("0")}};
+}
+
 constexpr QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 constexpr QFile::Permissions folderReadOnlyMode
     = readOnlyMode | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
@@ -81,91 +120,20 @@ void TestProfileFile::init()
     QVERIFY(m_dir->isValid());
 }
 
+void TestProfileFile::useMemoryFolder()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    struct statfs system = {};
+    if (::statfs(QFile::encodeName(memory).constData(), &system) == 0
+        && system.f_type == TMPFS_MAGIC && QFileInfo(memory).isWritable()) {
+        m_dir = std::make_unique<QTemporaryDir>(memory + QStringLiteral("/dayglass-test-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
+}
+
 void TestProfileFile::cleanup()
 {
     m_dir.reset();
-}
-
-void TestProfileFile::reading_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("expected");
-
-    const QString p = QStringLiteral("Properties");
-    const QString top = QStringLiteral("Top");
-    auto row = [&](const char *name, const QByteArray &file, const QString &expected) {
-        QTest::newRow(name) << file << p << top << expected;
-    };
-
-    row("plain entry", "[Properties]\nTop=32\n", "32");
-    row("blanks around brackets, names and values", " \t[ \tProperties\t ] \n \tTop \t= \t32\t \n",
-        "32");
-    row("blanks inside a value kept", "[Properties]\nTop= 3  2 \n", "3  2");
-    row("empty value is a value", "[Properties]\nTop=\nTop=5\n", "");
-    row("double quotes removed, inner blanks kept", "[Properties]\nTop=\" 32 \"\n", " 32 ");
-    row("single quotes removed, inner blanks kept", "[Properties]\nTop=' 32 '\n", " 32 ");
-    row("quotes after the blanks are dropped", "[Properties]\nTop=  \"32\"  \n", "32");
-    row("mismatched quotes kept", "[Properties]\nTop=\"32'\n", "\"32'");
-    row("one quote alone kept", "[Properties]\nTop=\"\n", "\"");
-    row("only one pair of quotes removed", "[Properties]\nTop=\"\"32\"\"\n", "\"32\"");
-    row("quote only at the start kept", "[Properties]\nTop=\"32\n", "\"32");
-    row("section name case-insensitive", "[pROPERTIES]\nTop=32\n", "32");
-    row("key case-insensitive", "[Properties]\ntOP=32\n", "32");
-    row("first matching key wins", "[Properties]\nTop=1\ntop=2\n", "1");
-    row("first matching section wins", "[Properties]\nTop=1\n[properties]\nTop=2\n", "1");
-    row("a key only in a later same-named section is not read",
-        "[Properties]\nLeft=1\n[Properties]\nTop=2\n", fallback);
-    row("key of another section", "[Other]\nTop=5\n[Properties]\nLeft=1\n", fallback);
-    row("section ends at the next header", "[Properties]\nLeft=1\n[Other]\nTop=5\n", fallback);
-    row("lines before the first section are never read", "Top=5\n[Properties]\nLeft=1\n", fallback);
-    row("comment", "[Properties]\n;Top=1\nTop=2\n", "2");
-    row("indented comment", "[Properties]\n  ;Top=1\n", fallback);
-    row("no inline comments", "[Properties]\nTop=32 ; x\n", "32 ; x");
-    row("text after ] is ignored", "[Properties] ; the window\nTop=32\n", "32");
-    row("the name ends at the first ]", "[Properties] ; [a] b\nTop=32\n", "32");
-    row("line without ] opens nothing", "[Other]\n[Properties\nTop=32\n", fallback);
-    row("line without = gives no value", "[Properties]\nTop\nTop 5\nTop=32\n", "32");
-    row("value runs from the first =", "[Properties]\nTop==a=b\n", "=a=b");
-    row("byte-order mark skipped", "\xEF\xBB\xBF[Properties]\nTop=32\n", "32");
-    row("byte-order mark only at the start", "[Properties]\n\xEF\xBB\xBFTop=32\n", fallback);
-    row("CRLF line ends", "[Properties]\r\nLeft=1\r\nTop=32\r\n", "32");
-    row("lone CR line ends", "[Properties]\rLeft=1\rTop=32\r", "32");
-    row("LF line ends", "[Properties]\nLeft=1\nTop=32\n", "32");
-    row("CR LF CR as two line ends", "[Properties]\r\n\rTop=32", "32");
-    row("last line without a line end", "[Properties]\nTop=32", "32");
-    row("UTF-8 value", "[Properties]\nTop=Gr\xc3\xbc\xc3\x9f\x65\n", QStringLiteral("Grüße"));
-    row("Latin-1 value when not UTF-8", "[Properties]\nTop=Gr\xfc\xdf\x65\n",
-        QStringLiteral("Grüße"));
-    row("empty file", "", fallback);
-    QTest::newRow("non-ASCII names case-insensitive")
-        << QByteArray("[Gr\xc3\x96\xc3\x9f\x45]\n\xc3\x9c"
-                      "BER=32\n")
-        << QStringLiteral("größe") << QStringLiteral("über") << "32";
-    QTest::newRow("a line without ] keeps the current section")
-        << QByteArray("[Other]\n[Properties\nTop=32\n") << "other" << top << "32";
-
-    const QByteArray long1023(1023, 'a');
-    row("1023 characters kept", "[Properties]\nTop=" + long1023 + "\n",
-        QString::fromLatin1(long1023));
-    row("longer value cut to 1023", "[Properties]\nTop=" + long1023 + "bcd\n",
-        QString::fromLatin1(long1023));
-    row("cut after the quotes are removed", "[Properties]\nTop=\"" + long1023 + "\"\n",
-        QString::fromLatin1(long1023));
-    row("cut does not split a surrogate pair",
-        "[Properties]\nTop=" + QByteArray(1022, 'a') + "\xf0\x9f\x98\x80\n", QString(1022, u'a'));
-}
-
-void TestProfileFile::reading()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
-    QFETCH(QString, expected);
-
-    QVERIFY(writeFileBytes(filePath(), file));
-    QCOMPARE(settings::ProfileFile(filePath()).readString(section, key, fallback), expected);
 }
 
 void TestProfileFile::readingMissingFile()
@@ -174,101 +142,6 @@ void TestProfileFile::readingMissingFile()
     QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         fallback);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
-}
-
-void TestProfileFile::writing_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("written");
-    QTest::addColumn<QByteArray>("after");
-
-    const QString p = QStringLiteral("Properties");
-    const QString top = QStringLiteral("Top");
-    auto row = [&](const char *name, const QByteArray &before, const QByteArray &after) {
-        QTest::newRow(name) << before << p << top << "32" << true << after;
-    };
-    auto refused
-        = [&](const char *name, const QString &section, const QString &key, const QString &value) {
-              const QByteArray before("[Properties]\r\nTop=1\r\n");
-              QTest::newRow(name) << before << section << key << value << false << before;
-          };
-
-    row("replace in place", "[Properties]\r\nTop=1\r\nLeft=2\r\n",
-        "[Properties]\r\nTop=32\r\nLeft=2\r\n");
-    row("replace keeps the key's spelling and the blanks before the value",
-        "[properties]\n  TOP = 1 ; old\t\n", "[properties]\n  TOP = 32\n");
-    QTest::newRow("replace with a value that starts with a blank")
-        << QByteArray("[Properties]\nTop =  1\n") << p << top << " 32" << true
-        << QByteArray("[Properties]\nTop = 32\n");
-    row("replace a quoted value", "[Properties]\nTop=\"1\"\n", "[Properties]\nTop=32\n");
-    row("replace an empty value", "[Properties]\nTop=\nLeft=2\n", "[Properties]\nTop=32\nLeft=2\n");
-    row("replace only the first of two keys", "[Properties]\nTop=1\nTop=2\n",
-        "[Properties]\nTop=32\nTop=2\n");
-    row("replace only in the first matching section", "[Properties]\nTop=1\n[Properties]\nTop=2\n",
-        "[Properties]\nTop=32\n[Properties]\nTop=2\n");
-    row("replace on a last line without a line end", "[Properties]\nTop=1", "[Properties]\nTop=32");
-    row("new key after the last entry of its section",
-        "[Properties]\r\nLeft=1\r\n; note\r\n\r\n[Other]\r\nTop=5\r\n",
-        "[Properties]\r\nLeft=1\r\nTop=32\r\n; note\r\n\r\n[Other]\r\nTop=5\r\n");
-    row("new key ignores a commented-out key", "[Properties]\n;Top=1\nLeft=1\n",
-        "[Properties]\n;Top=1\nLeft=1\nTop=32\n");
-    row("new key in a section without entries", "[Properties]\n\n[Other]\n",
-        "[Properties]\nTop=32\n\n[Other]\n");
-    row("new key after a last entry without a line end", "[Properties]\nLeft=1",
-        "[Properties]\nLeft=1\nTop=32\n");
-    row("new key after a header without a line end, in a file without line ends", "[Properties]",
-        "[Properties]\r\nTop=32\r\n");
-    row("new key takes the line end of the line it follows", "[Properties]\rLeft=1\n\n",
-        "[Properties]\rLeft=1\nTop=32\n\n");
-    row("new section at the end of the file", "[Other]\r\na=1\r\n",
-        "[Other]\r\na=1\r\n[Properties]\r\nTop=32\r\n");
-    row("new section after a last line without a line end", "[Other]\na=1",
-        "[Other]\na=1\n[Properties]\nTop=32\n");
-    row("new section with lone CR line ends", "[Other]\ra=1\r",
-        "[Other]\ra=1\r[Properties]\rTop=32\r");
-    row("new section in an empty file", "", "[Properties]\r\nTop=32\r\n");
-    row("new section after a byte-order mark alone", "\xEF\xBB\xBF",
-        "\xEF\xBB\xBF[Properties]\r\nTop=32\r\n");
-    row("an entry before the first section is no key of the section", "Top=1\n",
-        "Top=1\n[Properties]\nTop=32\n");
-    row("a line without ] is no section", "[Properties\nTop=1\n",
-        "[Properties\nTop=1\n[Properties]\nTop=32\n");
-    QTest::newRow("value written as it is")
-        << QByteArray("[Application]\nVersion=1.40\n") << "Application"
-        << "Version"
-        << " \"1.41\" " << true << QByteArray("[Application]\nVersion= \"1.41\" \n");
-    QTest::newRow("UTF-8 names and value")
-        << QByteArray() << QStringLiteral("Größe") << QStringLiteral("Weiß") << QStringLiteral("€")
-        << true << QByteArray("[Gr\xc3\xb6\xc3\x9f\x65]\r\nWei\xc3\x9f=\xe2\x82\xac\r\n");
-
-    refused("line break in the value", p, top, "3\n2");
-    refused("line break in the key", p, "To\rp", "32");
-    refused("= in the key", p, "To=p", "32");
-    refused("key starting with ;", p, ";Top", "32");
-    refused("key starting with [", p, "[Top", "32");
-    refused("blank around the key", p, " Top", "32");
-    refused("] in the section", "Prop]erties", top, "32");
-    refused("blank around the section", "Properties\t", top, "32");
-    refused("empty key", p, "", "32");
-    refused("empty section", "", top, "32");
-}
-
-void TestProfileFile::writing()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
-    QFETCH(QString, value);
-    QFETCH(bool, written);
-    QFETCH(QByteArray, after);
-
-    QVERIFY(writeFileBytes(filePath(), before));
-    settings::ProfileFile profile(filePath());
-    QCOMPARE(profile.writeString(section, key, value), written);
-    QCOMPARE(readFileBytes(filePath()), after);
 }
 
 void TestProfileFile::saveKeepsEverythingElseByteForByte()
@@ -328,6 +201,57 @@ void TestProfileFile::saveKeepsEverythingElseByteForByte()
         // The second save finds every key and writes the same bytes again.
         QCOMPARE(readFileBytes(filePath()), expected);
     }
+}
+
+void TestProfileFile::oneReplaceEqualsOneKeyAtATime_data()
+{
+    // A save used to replace the file once per key; its one replace must leave the same bytes.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("firstEntry");
+    for (const ProfileWritingCase &row : profileWritingCases()) {
+        QTest::addRow("write case: %s", row.name)
+            << row.before << QStringList{row.section, row.key, row.value};
+    }
+    const QDir corpus(QStringLiteral(DAYGLASS_FUZZ_CORPUS));
+    for (const QString &name : corpus.entryList(QDir::Files)) {
+        QTest::addRow("fuzz corpus: %s", qPrintable(name))
+            << readFileBytes(corpus.filePath(name)) << QStringList();
+    }
+    const QString text = QStringLiteral("; \U0001F600\r\n[Properties]\r\nTop=1\r\n");
+    QTest::newRow("UTF-16 little endian") << "\xFF\xFE" + utf16(text, true) << QStringList();
+    QTest::newRow("UTF-16 big endian") << "\xFE\xFF" + utf16(text, false) << QStringList();
+    // The save would cross the size bound at its third key: none of it is written.
+    QByteArray nearTheBound = "[Properties]\r\n;";
+    nearTheBound += QByteArray(settings::maxSettingsFileSize - 100 - nearTheBound.size(), 'x');
+    QTest::newRow("near the 4 MiB bound") << nearTheBound << QStringList();
+}
+
+void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, firstEntry);
+    QList<settings::ProfileEntry> entries;
+    if (!firstEntry.isEmpty())
+        entries.append({firstEntry[0], firstEntry[1], firstEntry[2]});
+    entries += saveOf(QStringLiteral("32"));
+    useMemoryFolder();
+
+    // One key at a time, each a replace of its own, stopping at the first refused.
+    QVERIFY(writeFileBytes(filePath(), before));
+    settings::ProfileFile profile(filePath());
+    bool allWritten = true;
+    for (const settings::ProfileEntry &entry : std::as_const(entries)) {
+        if (!(allWritten = profile.writeString(entry.section, entry.key, entry.value)))
+            break;
+    }
+    const QByteArray oneAtATime = readFileBytes(filePath());
+
+    QVERIFY(writeFileBytes(filePath(), before));
+    QCOMPARE(profile.writeStrings(entries), allWritten);
+    QCOMPARE(readFileBytes(filePath()), allWritten ? oneAtATime : before);
+    QCOMPARE(settings::savedProfile(before, entries),
+        allWritten ? std::optional(oneAtATime) : std::nullopt);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
 }
 
 void TestProfileFile::newFileAndFolderAreCreated()
@@ -466,16 +390,26 @@ void TestProfileFile::refusedStepLeavesTheFileAsItWas_data()
 {
     QTest::addColumn<InjectedFault>("fault");
     QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("full disk: the write fails (EFBIG)") << InjectedFault::None << true;
-    QTest::newRow("the sync fails") << InjectedFault::FailingSync << false;
-    QTest::newRow("the rename fails") << InjectedFault::FailingRename << false;
-    QTest::newRow("the folder vanishes") << InjectedFault::FolderVanishes << false;
+    QTest::addColumn<InjectedFault>("fileSystem");
+    const auto rows = [](const char *fileSystem, InjectedFault without) {
+        QTest::addRow("%s, full disk: the write fails (EFBIG)", fileSystem)
+            << InjectedFault::None << true << without;
+        QTest::addRow("%s, the sync fails", fileSystem)
+            << InjectedFault::FailingSync << false << without;
+        QTest::addRow("%s, the rename fails", fileSystem)
+            << InjectedFault::FailingRename << false << without;
+        QTest::addRow("%s, the folder vanishes", fileSystem)
+            << InjectedFault::FolderVanishes << false << without;
+    };
+    rows("unnamed temporary file", InjectedFault::None);
+    rows("named temporary file", InjectedFault::NoUnnamedFiles);
 }
 
 void TestProfileFile::refusedStepLeavesTheFileAsItWas()
 {
     QFETCH(InjectedFault, fault);
     QFETCH(bool, fullDisk);
+    QFETCH(InjectedFault, fileSystem);
     const QString folder = m_dir->filePath(QStringLiteral("dayglass"));
     const QString path = folder + QStringLiteral("/Dgls141.ini");
     const QByteArray before = "; mine\r\n[Properties]\r\nTop=1\r\n";
@@ -483,7 +417,7 @@ void TestProfileFile::refusedStepLeavesTheFileAsItWas()
 
     settings::ProfileFile profile(path);
     {
-        const FaultGuard injected(fault, folder);
+        const FaultGuard injected({fault, fileSystem}, folder);
         std::optional<FileSizeLimit> limit;
         if (fullDisk)
             limit.emplace(8);
@@ -552,6 +486,234 @@ void TestProfileFile::utf16Writing()
     QVERIFY(!profile.writeString(
         QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("2")));
     QCOMPARE(readFileBytes(filePath()), odd);
+}
+
+namespace {
+QByteArray attribute(const QString &path, const char *name)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t size
+        = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray() : value.first(size);
+}
+
+bool setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+               size_t(value.size()), 0)
+        == 0;
+}
+
+// A POSIX access ACL as the kernel stores it: version 2, then (tag, permissions, id) entries.
+QByteArray accessAcl(quint32 user)
+{
+    QByteArray acl;
+    const auto put = [&acl](quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += char((value >> (8 * i)) & 0xFF);
+    };
+    constexpr quint32 none = 0xFFFFFFFF;
+    put(2, 4);
+    const std::array<std::array<quint32, 3>, 5> entries = {{
+        {0x01, 6, none}, // the owner: rw-
+        {0x02, 6, user}, // the user: rw-
+        {0x04, 4, none}, // the group: r--
+        {0x10, 6, none}, // the mask: rw-
+        {0x20, 4, none}, // others: r--
+    }};
+    for (const auto &[tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+} // namespace
+
+void TestProfileFile::killedSaveLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::newRow("unnamed temporary file") << InjectedFault::None;
+    QTest::newRow("named temporary file: swept by the next save") << InjectedFault::NoUnnamedFiles;
+}
+
+void TestProfileFile::killedSaveLeavesNoTemporaryFile()
+{
+    // A child saves without pause and is killed at a different point of a save each time: the
+    // file is always one whole save, and after the next save nothing else is in the folder.
+    QFETCH(InjectedFault, fileSystem);
+    useMemoryFolder();
+    const QByteArray before = "[Properties]\r\nTop=1\r\n";
+    QVERIFY(writeFileBytes(filePath(), before));
+    const QList<QList<settings::ProfileEntry>> saves
+        = {saveOf(QStringLiteral("100")), saveOf(QStringLiteral("-200"))};
+    const QList<QByteArray> whole = {before, *settings::savedProfile(before, saves[0]),
+        *settings::savedProfile(before, saves[1])};
+
+    for (int kill = 0; kill < 100; ++kill) {
+        int saved[2] = {-1, -1};
+        QCOMPARE(::pipe(saved), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(saved[0]);
+            const FaultGuard injected(fileSystem);
+            settings::ProfileFile profile(filePath());
+            for (int save = 0;; ++save) {
+                if (!profile.writeStrings(saves[save % 2]) || ::write(saved[1], "s", 1) != 1)
+                    ::_exit(1);
+            }
+        }
+        ::close(saved[1]);
+        auto end = qScopeGuard([&] {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(saved[0]);
+        });
+        // The kill lands while the child is in its first to fourth save.
+        char byte = 0;
+        for (int done = 0; done < kill % 4; ++done)
+            QCOMPARE(::read(saved[0], &byte, 1), ssize_t(1));
+        end.dismiss();
+        int status = 0;
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        ::close(saved[0]);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(whole.contains(readFileBytes(filePath())));
+    }
+    const FaultGuard injected(fileSystem);
+    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saves[0]));
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+void TestProfileFile::staleTemporaryFilesAreSwept()
+{
+    // Only this program's temporary names whose writer is gone (their lock is free) are removed;
+    // a save in progress elsewhere and everything else in the folder stay.
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    const QString stale = QStringLiteral("Dgls141.ini.0123456789abcdef.tmp");
+    const QString inProgress = QStringLiteral("Dgls141.ini.fedcba9876543210.tmp");
+    const QStringList others
+        = {QStringLiteral("Dgls141.ini.bak"), QStringLiteral("Dgls141.ini.0123456789abcdeg.tmp"),
+            QStringLiteral("Dgls141.ini.0123456789ABCDEF.tmp"),
+            QStringLiteral("Other.ini.0123456789abcdef.tmp")};
+    for (const QString &name : others + QStringList{stale, inProgress})
+        QVERIFY(writeFileBytes(m_dir->filePath(name), "x"));
+    QFile locked(m_dir->filePath(inProgress));
+    QVERIFY(locked.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
+
+    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
+    QStringList expected = others + QStringList{"Dgls141.ini", inProgress};
+    expected.sort();
+    QCOMPARE(folderEntries(), expected);
+}
+
+void TestProfileFile::attributesAreKept_data()
+{
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::newRow("copied to the new file") << InjectedFault::None;
+    QTest::newRow("a refused copy is said, and the save stands")
+        << InjectedFault::FailingAttributeCopy;
+}
+
+void TestProfileFile::attributesAreKept()
+{
+    // An ACL entry gives user 1001 write access: a save that dropped it would lock them out.
+    QFETCH(InjectedFault, fault);
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    const QByteArray acl = accessAcl(1001);
+    if (!setAttribute(filePath(), "user.origin", "kept")
+        || !setAttribute(filePath(), "system.posix_acl_access", acl))
+        QSKIP("the temporary folder's file system has no user attributes or ACLs");
+    const QFile::Permissions mode = modeBits(filePath());
+    if (fault != InjectedFault::None) {
+        for (const char *name : {"user.origin", "system.posix_acl_access"}) {
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept "
+                                                  "by the save: Operation not permitted$")
+                                       .arg(QString::fromLatin1(name))));
+        }
+    }
+
+    settings::ProfileFile profile(filePath());
+    {
+        const FaultGuard injected(fault);
+        QVERIFY(profile.writeString(
+            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\r\nTop=32\r\n"));
+    const bool copied = fault == InjectedFault::None;
+    QCOMPARE(attribute(filePath(), "user.origin"), copied ? QByteArray("kept") : QByteArray());
+    QCOMPARE(attribute(filePath(), "system.posix_acl_access"), copied ? acl : QByteArray());
+    QCOMPARE(modeBits(filePath()), mode);
+}
+
+void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
+{
+    // The rename is done: every reader already sees the new file, so the save is no failure.
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral(
+            "^dayglass: the folder .* was not synced after the save: Input/output error$")));
+    settings::ProfileFile profile(filePath());
+    {
+        const FaultGuard injected(InjectedFault::FailingFolderSync);
+        QVERIFY(profile.writeString(
+            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\r\nTop=32\r\n"));
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+void TestProfileFile::rootFollowsOnlyTrustedLinks_data()
+{
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("targetOwner");
+    QTest::addColumn<bool>("followed");
+    constexpr uint nobody = 65534;
+    QTest::newRow("root's own link in a user's folder") << 0U << nobody << 0U << true;
+    QTest::newRow("the folder owner's link to their own file")
+        << nobody << nobody << nobody << true;
+    QTest::newRow("the folder owner's link to a root-only file") << nobody << nobody << 0U << false;
+    QTest::newRow("another user's link in root's folder") << nobody << 0U << nobody << false;
+    QTest::newRow("another user's link in a third user's folder")
+        << nobody << 65533U << nobody << false;
+}
+
+void TestProfileFile::rootFollowsOnlyTrustedLinks()
+{
+    // The rule of the kernel's protected_symlinks, and a user's link leading only to their own
+    // file: as root, a link planted by another user must not make a save rewrite (or a load
+    // read) whatever file it names.
+    if (::geteuid() != 0)
+        QSKIP("the rule is root's");
+    QFETCH(uint, linkOwner);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, targetOwner);
+    QFETCH(bool, followed);
+    const QString folder = m_dir->filePath(QStringLiteral("config"));
+    const QString target = m_dir->filePath(QStringLiteral("real.ini"));
+    const QString link = folder + QStringLiteral("/Dgls141.ini");
+    const QByteArray before = "[Properties]\r\nTop=7\r\n";
+    QVERIFY(writeFileBytes(target, before));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(::chown(QFile::encodeName(target).constData(), targetOwner, targetOwner), 0);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::link(target, link));
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
+
+    settings::ProfileFile profile(link);
+    QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+        followed ? QStringLiteral("7") : fallback);
+    QCOMPARE(profile.writeString(
+                 QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
+        followed);
+    QCOMPARE(readFileBytes(target), followed ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 QTEST_APPLESS_MAIN(TestProfileFile)

@@ -2,14 +2,17 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "fakesettingswindow.h"
+#include "faultinjection.h"
 #include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -38,7 +41,11 @@ private Q_SLOTS:
     void storedBoundsAreFittedToTheDesktop();
     void onlyRegularFilesAreReadOrReplaced_data();
     void onlyRegularFilesAreReadOrReplaced();
-    void refusedWriteStopsTheSave();
+    void saveIsOneReplace();
+    void refusedSaveLeavesTheFileAsItWas_data();
+    void refusedSaveLeavesTheFileAsItWas();
+    void twoSavesAtOnceLeaveOneWholeRecord();
+    void noPathRefusesEverySave();
     void saveOnExitToggleWritesNothing();
     void sessionEndSavesOnlyWithTheOption();
 
@@ -419,23 +426,130 @@ void TestSettingsRoutines::onlyRegularFilesAreReadOrReplaced()
     }
 }
 
-void TestSettingsRoutines::refusedWriteStopsTheSave()
+void TestSettingsRoutines::saveIsOneReplace()
 {
-    // The file turns read-only after the Application keys are written: those stay, the save
-    // stops at Top and reports the path that was opened.
+    // One temporary file, one sync of it, one rename, one sync of the folder: not one per key.
+    writeFile("[Properties]\r\nTop=1\r\n");
     FakeSettingsWindow window(m_path);
-    window.beforeBoundsRead = [this] {
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    };
+    window.bounds = QRect(1, 5, 457, 340);
     settings::Settings settings;
+    const WriteCalls before = writeCallsSoFar();
+    settings::SaveSettings(window, settings);
+    QCOMPARE(writeCallsSoFar().syncs - before.syncs, 2);
+    QCOMPARE(writeCallsSoFar().renames - before.renames, 1);
+    QVERIFY(fileBytes().endsWith("SaveOnExit=0\r\n[Application]\r\nProgramName=Dgls141.exe\r\n"
+                                 "Version=1.41\r\n"));
+}
+
+void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("turnsReadOnly");
+    QTest::addColumn<rlim_t>("fileSizeLimit");
+    const QByteArray small = "; mine\r\n[Properties]\r\nTop=20\r\nLeft=30\r\n";
+    QByteArray nearTheBound = "[Properties]\r\nTop=20\r\n;";
+    nearTheBound += QByteArray(settings::maxSettingsFileSize - 60 - nearTheBound.size(), 'x');
+    const rlim_t none = RLIM_INFINITY;
+    QTest::newRow("the file turns read-only while the window is read")
+        << small << InjectedFault::None << true << none;
+    QTest::newRow("the sync fails") << small << InjectedFault::FailingSync << false << none;
+    QTest::newRow("the rename fails") << small << InjectedFault::FailingRename << false << none;
+    QTest::newRow("full disk") << small << InjectedFault::None << false << rlim_t(small.size());
+    QTest::newRow("the save would make the file larger than 4 MiB")
+        << nearTheBound << InjectedFault::None << false << none;
+}
+
+void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas()
+{
+    // None of the keys is written when any step refuses, however late; the box names the file.
+    QFETCH(QByteArray, before);
+    QFETCH(InjectedFault, fault);
+    QFETCH(bool, turnsReadOnly);
+    QFETCH(rlim_t, fileSizeLimit);
+    writeFile(before);
+    FakeSettingsWindow window(m_path);
+    window.bounds = QRect(1, 5, 457, 340);
+    if (turnsReadOnly) {
+        window.beforeBoundsRead = [this] {
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        };
+    }
+    settings::Settings settings;
+    {
+        const FaultGuard injected(fault);
+        std::optional<FileSizeLimit> limit;
+        if (fileSizeLimit != RLIM_INFINITY)
+            limit.emplace(fileSizeLimit);
+        try {
+            settings::SaveSettings(window, settings);
+            QFAIL("the refused save was not reported");
+        } catch (const settings::EIniFileException &refused) {
+            QCOMPARE(refused.message(), QStringLiteral("Unable to write to ") + m_path);
+        }
+    }
+    QCOMPARE(fileBytes(), before);
+    QCOMPARE(QDir(QFileInfo(m_path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{"Dgls141.ini"});
+}
+
+namespace {
+// Another instance's window, maximized in page mode, saved.
+void saveAnotherWindow(const QString &path)
+{
+    FakeSettingsWindow window(path);
+    window.bounds = QRect(500, 600, 700, 800);
+    window.state = settings::SettingsWindow::WindowState::Maximized;
+    settings::Settings settings;
+    settings.PageMode = true;
+    settings::SaveSettings(window, settings);
+}
+} // namespace
+
+void TestSettingsRoutines::twoSavesAtOnceLeaveOneWholeRecord()
+{
+    // Another instance saves its window while this one's save is between reading the file and
+    // replacing it: the file ends as one window's record, never a mix of the two.
+    writeFile("[Properties]\r\nTop=1\r\n");
+    FakeSettingsWindow window(m_path);
+    window.bounds = QRect(10, 20, 300, 200);
+    settings::Settings settings;
+    QByteArray othersRecord;
+    {
+        const BeforeNextRename meanwhile([&] {
+            saveAnotherWindow(m_path);
+            othersRecord = fileBytes();
+        });
+        settings::SaveSettings(window, settings);
+    }
+    QVERIFY(othersRecord.contains("Maximized=1\r\nPageMode=1"));
+    settings::Settings reread;
+    settings::LoadSettings(reread, m_path);
+    QCOMPARE(QRect(reread.Left, reread.Top, reread.Width, reread.Height), window.bounds);
+    QVERIFY(!reread.Maximized);
+    QVERIFY(!reread.PageMode);
+}
+
+void TestSettingsRoutines::noPathRefusesEverySave()
+{
+    // No home folder: the defaults are read, and a save is refused rather than made anywhere.
+    const QString here = QDir::currentPath();
+    auto back = qScopeGuard([&] { QDir::setCurrent(here); });
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    settings::Settings settings;
+    settings::LoadSettings(settings, QString());
+    QCOMPARE(settings.Width, 457);
+    FakeSettingsWindow window{QString()};
+    window.bounds = QRect(1, 1, 457, 340);
     try {
         settings::SaveSettings(window, settings);
-        QFAIL("the refused write was not reported");
+        QFAIL("the refused save was not reported");
     } catch (const settings::EIniFileException &refused) {
-        QCOMPARE(refused.message(), QStringLiteral("Unable to write to ") + m_path);
+        QCOMPARE(refused.message(), QStringLiteral("Unable to write to Dgls141.ini"));
     }
     QCOMPARE(
-        fileBytes(), QByteArray("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"));
+        QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 void TestSettingsRoutines::saveOnExitToggleWritesNothing()
