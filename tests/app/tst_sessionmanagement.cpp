@@ -378,7 +378,7 @@ void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
 {
     QFETCH(SessionEnd, end);
     QVERIFY(startProgram(optionOn));
-    QVERIFY(saveAnswered(XsmpManager::SaveType::Local, false));
+    QVERIFY(saveAnswered(XsmpManager::SaveType::Global, false));
     QCOMPARE(settingsFile(), savedOptionOn());
 
     QVERIFY2(growProgramWindow(40, 30), m_output.constData());
