@@ -23,6 +23,10 @@ void SessionHookup::saveYourself(bool shutdown)
 
 void SessionHookup::end()
 {
+    // A stop signal right behind Die reaches the program before its event loop has returned.
+    if (m_ended)
+        return;
+    m_ended = true;
     if (m_savedForEnd)
         m_form.FormSessionEnded(*m_savedForEnd);
     else

@@ -32,4 +32,5 @@ private:
     // Set by the save before the end: whether it succeeded. A cancelled shutdown or a later
     // checkpoint clears it, since the state may change again before the end.
     std::optional<bool> m_savedForEnd;
+    bool m_ended = false;
 };

@@ -29,7 +29,8 @@ constexpr char restartIfRunning = SmRestartIfRunning;
 // connection and the program runs on without a manager.
 extern "C" void keepRunningOnBrokenConnection(IceConn) { }
 
-void setProperty(SmcConn session, const char *name, const char *type, QList<QByteArray> values)
+void setSessionProperty(
+    SmcConn session, const char *name, const char *type, QList<QByteArray> values)
 {
     std::vector<SmPropValue> propertyValues;
     for (QByteArray &value : values)
@@ -55,12 +56,12 @@ QByteArray userName()
 void describeProgram(SmcConn session, const QByteArray &clientId)
 {
     const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
-    setProperty(session, SmProgram, SmARRAY8, {program});
-    setProperty(session, SmUserID, SmARRAY8, {userName()});
-    setProperty(session, SmProcessID, SmARRAY8, {QByteArray::number(::getpid())});
-    setProperty(session, SmRestartCommand, SmLISTofARRAY8, {program, "-session", clientId});
-    setProperty(session, SmCloneCommand, SmLISTofARRAY8, {program});
-    setProperty(session, SmRestartStyleHint, SmCARD8, {QByteArray(1, restartIfRunning)});
+    setSessionProperty(session, SmProgram, SmARRAY8, {program});
+    setSessionProperty(session, SmUserID, SmARRAY8, {userName()});
+    setSessionProperty(session, SmProcessID, SmARRAY8, {QByteArray::number(::getpid())});
+    setSessionProperty(session, SmRestartCommand, SmLISTofARRAY8, {program, "-session", clientId});
+    setSessionProperty(session, SmCloneCommand, SmLISTofARRAY8, {program});
+    setSessionProperty(session, SmRestartStyleHint, SmCARD8, {QByteArray(1, restartIfRunning)});
 }
 
 extern "C" void onSaveYourself(SmcConn, SmPointer client, int, Bool shutdown, int, Bool)
@@ -154,19 +155,19 @@ void XsmpClient::processMessages()
         = IceProcessMessages(SmcGetIceConnection(m_connection->session), nullptr, nullptr);
     if (status == IceProcessMessagesSuccess)
         return;
-    if (status == IceProcessMessagesConnectionClosed) {
-        // libICE has freed the connection itself: nothing of it may be touched any more.
-        delete m_connection->notifier;
-        m_connection->notifier = nullptr;
+    // libICE has freed a closed connection itself: nothing of it may be touched any more.
+    if (status == IceProcessMessagesConnectionClosed)
         m_connection->session = nullptr;
-        return;
-    }
     closeConnection();
 }
 
 void XsmpClient::closeConnection()
 {
-    delete m_connection->notifier;
+    // Called from the notifier's own signal too: it goes once that signal has returned.
+    if (m_connection->notifier) {
+        m_connection->notifier->setEnabled(false);
+        m_connection->notifier->deleteLater();
+    }
     m_connection->notifier = nullptr;
     if (m_connection->session)
         SmcCloseConnection(m_connection->session, 0, nullptr);

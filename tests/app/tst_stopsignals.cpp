@@ -57,6 +57,8 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Run from a desktop session, the program would join that session.
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
     // The clock trace says when the window is up and the signals are handled.
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dayglass.clock=true"));
     environment.insert(
