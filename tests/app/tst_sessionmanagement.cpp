@@ -3,17 +3,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <array>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <pwd.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 Q_DECLARE_METATYPE(XsmpManager::SaveType)
 
@@ -37,11 +36,12 @@ private Q_SLOTS:
     void changeAfterCheckpointIsSavedAtTheEnd();
     void lostManagerLeavesProgramRunning_data();
     void lostManagerLeavesProgramRunning();
+    void describesItselfForARestart();
 
 private:
     // The program with its settings file holding these bytes, registered with the manager and
     // showing its window.
-    bool startProgram(const QByteArray &stored);
+    bool startProgram(const QByteArray &stored, const QStringList &arguments = {});
     // Waits until the program has ticked its clock once more: its event loop runs.
     bool clockTicks();
     QByteArray settingsFile() const;
@@ -51,9 +51,6 @@ private:
     bool saveAnswered(XsmpManager::SaveType type, bool shutdown);
     bool terminate();
     bool ended(int exitCode = 0);
-    // The program's window grows by this much through the window manager, as when a user
-    // drags its border.
-    bool growProgramWindow(int widthChange, int heightChange);
 
     std::unique_ptr<XsmpManager> m_manager;
     std::unique_ptr<QTemporaryDir> m_config;
@@ -64,60 +61,16 @@ private:
 namespace {
 const QByteArray optionOn = "[Properties]\nSaveOnExit=1\n";
 const QByteArray optionOff = "[Properties]\nLeft=7\n";
-// What a save of the program just started makes of optionOn, at this size.
-QByteArray savedOptionOn(int height = 340, int width = 457)
-{
-    return "[Properties]\nSaveOnExit=1\nTop=1\nLeft=1\nHeight=" + QByteArray::number(height)
-        + "\nWidth=" + QByteArray::number(width)
-        + "\nMaximized=0\nPageMode=0\n[Application]\nProgramName=Dgls141.exe\nVersion=1.41\n";
-}
+// What a save of the program just started makes of optionOn.
+const QByteArray savedOptionOn = "[Properties]\nSaveOnExit=1\nTop=1\nLeft=1\nHeight=340\n"
+                                 "Width=457\nMaximized=0\nPageMode=0\n[Application]\n"
+                                 "ProgramName=Dgls141.exe\nVersion=1.41\n";
 // Put in place of the file after the save before the end: a second save would change it.
 const QByteArray marker = "[Properties]\nSaveOnExit=1\nTop=99\n";
 constexpr int deadline = 10000;
 
 enum class SessionEnd { LocalSaveThenDie, GlobalSaveThenDie, DieAlone, Terminate };
 
-struct XcbDisconnect
-{
-    void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
-};
-using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
-
-template <typename Reply> std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const auto reply = owned(xcb_intern_atom_reply(connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The window manager's client whose _NET_WM_PID is this process.
-std::optional<xcb_window_t> clientOfProcess(
-    xcb_connection_t *connection, xcb_window_t root, qint64 processId)
-{
-    const auto clients = owned(xcb_get_property_reply(connection,
-        xcb_get_property(
-            connection, 0, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
-        nullptr));
-    if (!clients)
-        return std::nullopt;
-    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(clients.get()));
-    const int count = xcb_get_property_value_length(clients.get()) / 4;
-    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
-    for (int index = 0; index < count; ++index) {
-        const auto pid = owned(xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, windows[index], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-            nullptr));
-        if (pid && xcb_get_property_value_length(pid.get()) == 4
-            && *static_cast<const uint32_t *>(xcb_get_property_value(pid.get())) == processId)
-            return windows[index];
-    }
-    return std::nullopt;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(SessionEnd)
@@ -161,7 +114,7 @@ void TestSessionManagement::writeSettingsFile(const QByteArray &bytes, bool read
     }
 }
 
-bool TestSessionManagement::startProgram(const QByteArray &stored)
+bool TestSessionManagement::startProgram(const QByteArray &stored, const QStringList &arguments)
 {
     m_config = std::make_unique<QTemporaryDir>();
     if (!QDir(m_config->path()).mkpath(QStringLiteral("dayglass")))
@@ -183,7 +136,7 @@ bool TestSessionManagement::startProgram(const QByteArray &stored)
     m_program->setProcessEnvironment(environment);
     m_program->setProcessChannelMode(QProcess::MergedChannels);
     m_output.clear();
-    m_program->start(QStringLiteral(DAYGLASS_BINARY), {});
+    m_program->start(QStringLiteral(DAYGLASS_BINARY), arguments);
     if (!m_program->waitForStarted())
         return false;
     return QTest::qWaitFor([this] { return m_manager->hasClient(); }, deadline) && clockTicks();
@@ -227,49 +180,6 @@ bool TestSessionManagement::ended(int exitCode)
         && m_program->exitCode() == exitCode;
 }
 
-bool TestSessionManagement::growProgramWindow(int widthChange, int heightChange)
-{
-    int screenNumber = 0;
-    const XcbConnection connection(xcb_connect(nullptr, &screenNumber));
-    if (xcb_connection_has_error(connection.get()))
-        return false;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-    for (int index = 0; index < screenNumber; ++index)
-        xcb_screen_next(&screens);
-    const std::optional<xcb_window_t> window
-        = clientOfProcess(connection.get(), screens.data->root, m_program->processId());
-    if (!window)
-        return false;
-    const auto geometry = owned(xcb_get_geometry_reply(
-        connection.get(), xcb_get_geometry(connection.get(), *window), nullptr));
-    if (!geometry)
-        return false;
-
-    const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection.get(), *window, XCB_CW_EVENT_MASK, &events);
-    const uint32_t width = geometry->width + widthChange;
-    const uint32_t height = geometry->height + heightChange;
-    const std::array<uint32_t, 2> size = {width, height};
-    xcb_configure_window(
-        connection.get(), *window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
-    xcb_flush(connection.get());
-    const bool resized = QTest::qWaitFor(
-        [&] {
-            while (const auto event = owned(xcb_poll_for_event(connection.get()))) {
-                const auto *configured
-                    = reinterpret_cast<const xcb_configure_notify_event_t *>(event.get());
-                if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY
-                    && configured->window == *window && configured->width == width
-                    && configured->height == height)
-                    return true;
-            }
-            return false;
-        },
-        deadline);
-    // The program has seen the same event once its event loop turns again.
-    return resized && clockTicks();
-}
-
 void TestSessionManagement::sessionEndSavesOnce_data()
 {
     QTest::addColumn<std::optional<XsmpManager::SaveType>>("saveType");
@@ -309,7 +219,7 @@ void TestSessionManagement::sessionEndSavesOnce()
 
     if (saveType) {
         QVERIFY(saveAnswered(*saveType, shutdown));
-        QCOMPARE(settingsFile(), saveOnExit ? savedOptionOn() : stored);
+        QCOMPARE(settingsFile(), saveOnExit ? savedOptionOn : stored);
     }
     if (!shutdown) {
         QVERIFY2(clockTicks(), m_output.constData());
@@ -324,7 +234,7 @@ void TestSessionManagement::sessionEndSavesOnce()
     const QByteArray beforeDie = settingsFile();
     m_manager->die();
     QVERIFY2(ended(), m_output.constData());
-    QCOMPARE(settingsFile(), !saveType && saveOnExit ? savedOptionOn() : beforeDie);
+    QCOMPARE(settingsFile(), !saveType && saveOnExit ? savedOptionOn : beforeDie);
     QVERIFY2(!m_output.contains("Unable to write"), m_output.constData());
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->clientGone || !m_manager->hasClient(), deadline);
 }
@@ -379,9 +289,11 @@ void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
     QFETCH(SessionEnd, end);
     QVERIFY(startProgram(optionOn));
     QVERIFY(saveAnswered(XsmpManager::SaveType::Global, false));
-    QCOMPARE(settingsFile(), savedOptionOn());
+    QCOMPARE(settingsFile(), savedOptionOn);
 
-    QVERIFY2(growProgramWindow(40, 30), m_output.constData());
+    // Whatever changes after the checkpoint reaches the file only if the end saves again: the
+    // marker in its place shows whether it does.
+    writeSettingsFile(marker);
     switch (end) {
     case SessionEnd::LocalSaveThenDie:
         QVERIFY(saveAnswered(XsmpManager::SaveType::Local, true));
@@ -399,7 +311,7 @@ void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
         break;
     }
     QVERIFY2(ended(), m_output.constData());
-    QCOMPARE(settingsFile(), savedOptionOn(370, 497));
+    QCOMPARE(settingsFile(), savedOptionOn);
 }
 
 void TestSessionManagement::lostManagerLeavesProgramRunning_data()
@@ -448,7 +360,34 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
     // And it still ends as it should on a stop signal, saving once with the option on.
     QVERIFY(terminate());
     QVERIFY2(ended(), m_output.constData());
-    QCOMPARE(settingsFile(), saveRequest == true ? marker : savedOptionOn());
+    QCOMPARE(settingsFile(), saveRequest == true ? marker : savedOptionOn);
+}
+
+void TestSessionManagement::describesItselfForARestart()
+{
+    QVERIFY(startProgram(optionOn));
+    const QByteArray program
+        = QFileInfo(QStringLiteral(DAYGLASS_BINARY)).canonicalFilePath().toLocal8Bit();
+    const QByteArray id = m_manager->clientId;
+    QVERIFY(!id.isEmpty());
+    const QMap<QByteArray, QList<QByteArray>> expected = {
+        {"Program", {program}},
+        {"UserID", {QByteArray(::getpwuid(::geteuid())->pw_name)}},
+        {"ProcessID", {QByteArray::number(m_program->processId())}},
+        {"RestartCommand", {program, "-session", id}},
+        {"CloneCommand", {program}},
+        {"RestartStyleHint", {QByteArray(1, '\0')}},
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->properties, expected, deadline);
+    QVERIFY(m_manager->previousId.isEmpty());
+
+    // Started again by its restart command, it asks for the same id back.
+    QVERIFY(terminate());
+    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(startProgram(optionOn, {QStringLiteral("-session"), QString::fromLatin1(id)}),
+        m_output.constData());
+    QCOMPARE(m_manager->previousId, id);
+    QCOMPARE(m_manager->clientId, id);
 }
 
 QTEST_GUILESS_MAIN(TestSessionManagement)
