@@ -37,11 +37,16 @@ private Q_SLOTS:
     void lostManagerLeavesProgramRunning_data();
     void lostManagerLeavesProgramRunning();
     void describesItselfForARestart();
+    void unreachableManagerLeavesProgramRunning();
 
 private:
     // The program with its settings file holding these bytes, registered with the manager and
     // showing its window.
     bool startProgram(const QByteArray &stored, const QStringList &arguments = {});
+    // The same with SESSION_MANAGER naming a manager that is not there.
+    bool startProgramWithoutManager(const QByteArray &stored);
+    bool startProgramWith(
+        const QByteArray &managerAddress, const QByteArray &stored, const QStringList &arguments);
     // Waits until the program has ticked its clock once more: its event loop runs.
     bool clockTicks();
     QByteArray settingsFile() const;
@@ -69,7 +74,13 @@ const QByteArray savedOptionOn = "[Properties]\nSaveOnExit=1\nTop=1\nLeft=1\nHei
 const QByteArray marker = "[Properties]\nSaveOnExit=1\nTop=99\n";
 constexpr int deadline = 10000;
 
-enum class SessionEnd { LocalSaveThenDie, GlobalSaveThenDie, DieAlone, Terminate };
+enum class SessionEnd {
+    LocalSaveThenDie,
+    GlobalSaveThenDie,
+    CancelledThenDie,
+    DieAlone,
+    Terminate
+};
 
 } // namespace
 
@@ -116,6 +127,18 @@ void TestSessionManagement::writeSettingsFile(const QByteArray &bytes, bool read
 
 bool TestSessionManagement::startProgram(const QByteArray &stored, const QStringList &arguments)
 {
+    return startProgramWith(m_manager->address(), stored, arguments)
+        && QTest::qWaitFor([this] { return m_manager->hasClient(); }, deadline) && clockTicks();
+}
+
+bool TestSessionManagement::startProgramWithoutManager(const QByteArray &stored)
+{
+    return startProgramWith("local/nowhere:/nonexistent/manager", stored, {}) && clockTicks();
+}
+
+bool TestSessionManagement::startProgramWith(
+    const QByteArray &managerAddress, const QByteArray &stored, const QStringList &arguments)
+{
     m_config = std::make_unique<QTemporaryDir>();
     if (!QDir(m_config->path()).mkpath(QStringLiteral("dayglass")))
         return false;
@@ -125,8 +148,7 @@ bool TestSessionManagement::startProgram(const QByteArray &stored, const QString
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config->path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(
-        QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(m_manager->address()));
+    environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(managerAddress));
     // No stored ICE cookies: the manager accepts local clients by their host.
     environment.insert(QStringLiteral("ICEAUTHORITY"), m_config->filePath(QStringLiteral("none")));
     // The clock trace says when the window is up and the event loop runs.
@@ -137,9 +159,7 @@ bool TestSessionManagement::startProgram(const QByteArray &stored, const QString
     m_program->setProcessChannelMode(QProcess::MergedChannels);
     m_output.clear();
     m_program->start(QStringLiteral(DAYGLASS_BINARY), arguments);
-    if (!m_program->waitForStarted())
-        return false;
-    return QTest::qWaitFor([this] { return m_manager->hasClient(); }, deadline) && clockTicks();
+    return m_program->waitForStarted();
 }
 
 bool TestSessionManagement::clockTicks()
@@ -282,6 +302,8 @@ void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd_data()
     QTest::newRow("Global, then Die") << SessionEnd::GlobalSaveThenDie;
     QTest::newRow("Die alone") << SessionEnd::DieAlone;
     QTest::newRow("SIGTERM") << SessionEnd::Terminate;
+    // The save before a shutdown that was called off does not stand for the end.
+    QTest::newRow("Local, shutdown cancelled, then Die") << SessionEnd::CancelledThenDie;
 }
 
 void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
@@ -304,6 +326,12 @@ void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
         m_manager->die();
         break;
     case SessionEnd::DieAlone:
+        m_manager->die();
+        break;
+    case SessionEnd::CancelledThenDie:
+        QVERIFY(saveAnswered(XsmpManager::SaveType::Local, true));
+        m_manager->cancelShutdown();
+        writeSettingsFile(marker);
         m_manager->die();
         break;
     case SessionEnd::Terminate:
@@ -388,6 +416,18 @@ void TestSessionManagement::describesItselfForARestart()
         m_output.constData());
     QCOMPARE(m_manager->previousId, id);
     QCOMPARE(m_manager->clientId, id);
+}
+
+void TestSessionManagement::unreachableManagerLeavesProgramRunning()
+{
+    // SESSION_MANAGER left behind by a session that has gone: said once, and the program runs
+    // and ends as without a manager.
+    QVERIFY(startProgramWithoutManager(optionOn));
+    QVERIFY2(
+        m_output.contains("dayglass: the session manager did not answer: "), m_output.constData());
+    QVERIFY(terminate());
+    QVERIFY2(ended(), m_output.constData());
+    QCOMPARE(settingsFile(), savedOptionOn);
 }
 
 QTEST_GUILESS_MAIN(TestSessionManagement)

@@ -108,6 +108,14 @@ void XsmpManager::die()
     IceFlush(m_connections->ice);
 }
 
+void XsmpManager::cancelShutdown()
+{
+    if (!hasClient())
+        return;
+    SmsShutdownCancelled(m_connections->client);
+    IceFlush(m_connections->ice);
+}
+
 void XsmpManager::breakConnection()
 {
     if (!m_connections->ice)

@@ -30,6 +30,8 @@ public:
     // Interaction allowed, as xsm asks. Without a registered client these do nothing.
     void requestSave(SaveType type, bool shutdown);
     void die();
+    // After the save before the end: the user called the end off.
+    void cancelShutdown();
     // The manager goes away: the client's connection breaks without a word.
     void breakConnection();
 
