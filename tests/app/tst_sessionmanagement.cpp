@@ -38,6 +38,7 @@ private Q_SLOTS:
     void lostManagerLeavesProgramRunning();
     void describesItselfForARestart();
     void unreachableManagerLeavesProgramRunning();
+    void dieAndStopSignalTogetherEndOnce();
 
 private:
     // The program with its settings file holding these bytes, registered with the manager and
@@ -428,6 +429,20 @@ void TestSessionManagement::unreachableManagerLeavesProgramRunning()
     QVERIFY(terminate());
     QVERIFY2(ended(), m_output.constData());
     QCOMPARE(settingsFile(), savedOptionOn);
+}
+
+void TestSessionManagement::dieAndStopSignalTogetherEndOnce()
+{
+    // Die and a stop signal reach the program in the same turn of its event loop: it is held
+    // while both are sent. A second end would try the refused save again.
+    QVERIFY(startProgram(optionOn));
+    writeSettingsFile(optionOn, true);
+    const auto processId = static_cast<pid_t>(m_program->processId());
+    QVERIFY(processId > 0 && ::kill(processId, SIGSTOP) == 0);
+    m_manager->die();
+    QVERIFY(::kill(processId, SIGTERM) == 0 && ::kill(processId, SIGCONT) == 0);
+    QVERIFY2(ended(1), m_output.constData());
+    QCOMPARE(m_output.count("Unable to write to "), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSessionManagement)
