@@ -1,6 +1,7 @@
 #include "app/displayprobe.h"
 #include "app/sessionhookup.h"
 #include "app/stopsignals.h"
+#include "app/xsmpclient.h"
 #include "core/settings/settingsfilepath.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tform1.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
         return 1;
     // A file-size limit (ulimit -f) must refuse a save with the box, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    const QByteArray sessionManager = takeSessionManagerAddress();
     QApplication application(argc, argv);
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
@@ -32,9 +34,9 @@ int main(int argc, char *argv[])
     TForm2 form2(context.logicalDpi, &form1);
     form1.setAboutWindow(&form2);
 
+    SessionHookup session(form1, sessionManager);
     StopSignals stopSignals;
-    QObject::connect(&stopSignals, &StopSignals::received, &form1, &TForm1::FormEndSession);
-    SessionHookup session(application, form1);
+    QObject::connect(&stopSignals, &StopSignals::received, &session, &SessionHookup::end);
 
     form1.show();
     return QApplication::exec();

@@ -1,52 +1,34 @@
 #include "app/sessionhookup.h"
 
+#include "app/xsmpclient.h"
 #include "widgets/calendar/tform1.h"
 
-#include <QEvent>
 #include <QGuiApplication>
-#include <QSessionManager>
-#include <X11/ICE/ICElib.h>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-namespace {
-// libICE's default handler calls exit() when the session manager's connection breaks, ending
-// the program with nothing saved. This one leaves the connection for dead and swaps its socket
-// for one that never becomes readable, so that Qt's watch on it falls silent instead of
-// reporting the closed socket for ever. Qt's session manager then no longer hears from anyone.
-extern "C" void dropSessionManager(IceConn connection)
+SessionHookup::SessionHookup(TForm1 &form, const QByteArray &managerAddress)
+    : m_form(form)
+    , m_client(new XsmpClient(managerAddress, qApp->sessionId(), this))
 {
-    const int socket = IceConnectionNumber(connection);
-    const int silent = ::eventfd(0, EFD_CLOEXEC);
-    if (socket < 0 || silent < 0)
+    connect(m_client, &XsmpClient::saveYourself, this, &SessionHookup::saveYourself);
+    connect(m_client, &XsmpClient::shutdownCancelled, this, [this] { m_savedForEnd.reset(); });
+    connect(m_client, &XsmpClient::die, this, &SessionHookup::end);
+}
+
+void SessionHookup::saveYourself(bool shutdown)
+{
+    const bool saved = m_form.FormSaveSession();
+    m_client->saveYourselfDone(saved);
+    m_savedForEnd = shutdown ? std::optional<bool>(saved) : std::nullopt;
+}
+
+void SessionHookup::end()
+{
+    // A stop signal right behind Die reaches the program before its event loop has returned.
+    if (m_ended)
         return;
-    ::dup3(silent, socket, O_CLOEXEC);
-    ::close(silent);
-}
-} // namespace
-
-SessionHookup::SessionHookup(QGuiApplication &application, TForm1 &form)
-    : m_application(application)
-    , m_form(form)
-{
-    // A manager that went away while the program answered it: the write fails with EPIPE and
-    // reaches the handler above, instead of the signal ending the program with nothing saved.
-    std::signal(SIGPIPE, SIG_IGN);
-    IceSetIOErrorHandler(dropSessionManager);
-    connect(&application, &QGuiApplication::commitDataRequest, &form,
-        [&form](QSessionManager &) { form.FormSaveSession(); });
-    application.installEventFilter(this);
-}
-
-bool SessionHookup::eventFilter(QObject *watched, QEvent *event)
-{
-    // A quit while the window is still open comes from outside: the session manager's Die. Qt
-    // would run the close sequence, saving again and perhaps holding the end in an error box.
-    if (watched == &m_application && event->type() == QEvent::Quit && m_form.isVisible()) {
-        m_form.FormSessionEnded();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    m_ended = true;
+    if (m_savedForEnd)
+        m_form.FormSessionEnded(*m_savedForEnd);
+    else
+        m_form.FormEndSession();
 }

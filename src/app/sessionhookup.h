@@ -1,27 +1,36 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
-class QGuiApplication;
 class TForm1;
+class XsmpClient;
 
-// Ties the program to the desktop's session manager (XSMP, which Qt's X11 platform speaks when
-// SESSION_MANAGER is set). A save request, whether a checkpoint or the save before the session
-// ends, saves when the option is on and leaves the program running. The manager's Die, which Qt
-// turns into a quit of the application, ends it at once: the session's save is done, so nothing
-// is saved twice and no dialog holds the end. If the manager itself goes away, the program runs
-// on without one.
+// Ties the program to the end of the desktop session, however it comes: the session manager's
+// save requests and Die (over XSMP), or a stop signal. With the option on, a session end saves
+// exactly once, as closing the window does, and never shows a dialog. A save request, a
+// checkpoint or the save before the end, of any type, saves and the program runs on; its answer
+// tells the manager whether the save succeeded. The end itself (Die, or SIGTERM, SIGINT, SIGHUP)
+// saves unless the save before the end already did, and ends the program at once with status 1
+// when that save was refused.
 class SessionHookup : public QObject
 {
     Q_OBJECT
 
 public:
-    SessionHookup(QGuiApplication &application, TForm1 &form);
+    // `managerAddress` is the SESSION_MANAGER the program was started with; empty for none.
+    SessionHookup(TForm1 &form, const QByteArray &managerAddress);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The session ends now.
+    void end();
 
 private:
-    QGuiApplication &m_application;
+    void saveYourself(bool shutdown);
+
     TForm1 &m_form;
+    XsmpClient *m_client = nullptr;
+    // Set by the save before the end: whether it succeeded. A cancelled shutdown or a later
+    // checkpoint clears it, since the state may change again before the end.
+    std::optional<bool> m_savedForEnd;
+    bool m_ended = false;
 };

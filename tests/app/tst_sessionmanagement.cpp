@@ -3,18 +3,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(XsmpManager::SaveType)
 
-// The program under a session manager of our own, over a real XSMP connection: a checkpoint
-// saves and leaves it running, the save before the session's end is followed by Die, which ends
-// it with nothing saved twice and no dialog, and a manager that goes away leaves it running.
+// The program under a session manager of our own, over a real XSMP connection. With the option
+// on, every way a session ends saves exactly once: at the save request before the end, of any
+// type, or at the end itself (Die alone, a stop signal after the manager went away). A
+// checkpoint of any type saves and the program runs on. A refused save is answered as a
+// failure, without a dialog.
 class TestSessionManagement : public QObject
 {
     Q_OBJECT
@@ -22,21 +28,35 @@ class TestSessionManagement : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void checkpointSavesAndKeepsRunning_data();
-    void checkpointSavesAndKeepsRunning();
-    void shutdownSaveThenDieEndsAtOnce();
+    void sessionEndSavesOnce_data();
+    void sessionEndSavesOnce();
+    void refusedSaveIsAnsweredAsAFailure_data();
+    void refusedSaveIsAnsweredAsAFailure();
+    void changeAfterCheckpointIsSavedAtTheEnd_data();
+    void changeAfterCheckpointIsSavedAtTheEnd();
     void lostManagerLeavesProgramRunning_data();
     void lostManagerLeavesProgramRunning();
+    void describesItselfForARestart();
+    void unreachableManagerLeavesProgramRunning();
+    void dieAndStopSignalTogetherEndOnce();
 
 private:
     // The program with its settings file holding these bytes, registered with the manager and
     // showing its window.
-    bool startProgram(const QByteArray &stored);
+    bool startProgram(const QByteArray &stored, const QStringList &arguments = {});
+    // The same with SESSION_MANAGER naming a manager that is not there.
+    bool startProgramWithoutManager(const QByteArray &stored);
+    bool startProgramWith(
+        const QByteArray &managerAddress, const QByteArray &stored, const QStringList &arguments);
     // Waits until the program has ticked its clock once more: its event loop runs.
     bool clockTicks();
     QByteArray settingsFile() const;
     void writeSettingsFile(const QByteArray &bytes, bool readOnly = false) const;
-    bool ended();
+    // A save request answered: true when it was answered as a success, without asking to
+    // interact.
+    bool saveAnswered(XsmpManager::SaveType type, bool shutdown);
+    bool terminate();
+    bool ended(int exitCode = 0);
 
     std::unique_ptr<XsmpManager> m_manager;
     std::unique_ptr<QTemporaryDir> m_config;
@@ -47,9 +67,25 @@ private:
 namespace {
 const QByteArray optionOn = "[Properties]\nSaveOnExit=1\n";
 const QByteArray optionOff = "[Properties]\nLeft=7\n";
+// What a save of the program just started makes of optionOn.
+const QByteArray savedOptionOn = "[Properties]\nSaveOnExit=1\nTop=1\nLeft=1\nHeight=340\n"
+                                 "Width=457\nMaximized=0\nPageMode=0\n[Application]\n"
+                                 "ProgramName=Dgls141.exe\nVersion=1.41\n";
+// Put in place of the file after the save before the end: a second save would change it.
 const QByteArray marker = "[Properties]\nSaveOnExit=1\nTop=99\n";
 constexpr int deadline = 10000;
+
+enum class SessionEnd {
+    LocalSaveThenDie,
+    GlobalSaveThenDie,
+    CancelledThenDie,
+    DieAlone,
+    Terminate
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SessionEnd)
 
 void TestSessionManagement::initTestCase()
 {
@@ -90,7 +126,19 @@ void TestSessionManagement::writeSettingsFile(const QByteArray &bytes, bool read
     }
 }
 
-bool TestSessionManagement::startProgram(const QByteArray &stored)
+bool TestSessionManagement::startProgram(const QByteArray &stored, const QStringList &arguments)
+{
+    return startProgramWith(m_manager->address(), stored, arguments)
+        && QTest::qWaitFor([this] { return m_manager->hasClient(); }, deadline) && clockTicks();
+}
+
+bool TestSessionManagement::startProgramWithoutManager(const QByteArray &stored)
+{
+    return startProgramWith("local/nowhere:/nonexistent/manager", stored, {}) && clockTicks();
+}
+
+bool TestSessionManagement::startProgramWith(
+    const QByteArray &managerAddress, const QByteArray &stored, const QStringList &arguments)
 {
     m_config = std::make_unique<QTemporaryDir>();
     if (!QDir(m_config->path()).mkpath(QStringLiteral("dayglass")))
@@ -101,8 +149,7 @@ bool TestSessionManagement::startProgram(const QByteArray &stored)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config->path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(
-        QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(m_manager->address()));
+    environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(managerAddress));
     // No stored ICE cookies: the manager accepts local clients by their host.
     environment.insert(QStringLiteral("ICEAUTHORITY"), m_config->filePath(QStringLiteral("none")));
     // The clock trace says when the window is up and the event loop runs.
@@ -112,10 +159,8 @@ bool TestSessionManagement::startProgram(const QByteArray &stored)
     m_program->setProcessEnvironment(environment);
     m_program->setProcessChannelMode(QProcess::MergedChannels);
     m_output.clear();
-    m_program->start(QStringLiteral(DAYGLASS_BINARY), {});
-    if (!m_program->waitForStarted())
-        return false;
-    return QTest::qWaitFor([this] { return m_manager->hasClient(); }, deadline) && clockTicks();
+    m_program->start(QStringLiteral(DAYGLASS_BINARY), arguments);
+    return m_program->waitForStarted();
 }
 
 bool TestSessionManagement::clockTicks()
@@ -130,95 +175,195 @@ bool TestSessionManagement::clockTicks()
         && m_program->state() == QProcess::Running;
 }
 
-bool TestSessionManagement::ended()
+bool TestSessionManagement::saveAnswered(XsmpManager::SaveType type, bool shutdown)
+{
+    const int answered = m_manager->savesDone;
+    m_manager->requestSave(type, shutdown);
+    return QTest::qWaitFor([this, answered] { return m_manager->savesDone > answered; }, deadline)
+        && m_manager->savesDone == answered + 1 && m_manager->lastSaveSucceeded
+        && m_manager->interactRequests == 0;
+}
+
+bool TestSessionManagement::terminate()
+{
+    // Once the program has gone its id reads 0, and kill(0) would stop this test's own group.
+    const auto processId = static_cast<pid_t>(m_program->processId());
+    return processId > 0 && ::kill(processId, SIGTERM) == 0;
+}
+
+bool TestSessionManagement::ended(int exitCode)
 {
     // The manager keeps answering while the program ends.
     const bool stopped
         = QTest::qWaitFor([this] { return m_program->state() == QProcess::NotRunning; }, deadline);
     m_output += m_program->readAll();
-    return stopped && m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0;
+    return stopped && m_program->exitStatus() == QProcess::NormalExit
+        && m_program->exitCode() == exitCode;
 }
 
-void TestSessionManagement::checkpointSavesAndKeepsRunning_data()
+void TestSessionManagement::sessionEndSavesOnce_data()
 {
-    QTest::addColumn<XsmpManager::SaveType>("saveType");
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<bool>("readOnly");
-    QTest::newRow("Both, option on: saved") << XsmpManager::SaveType::Both << optionOn << false;
-    QTest::newRow("Global, option on: saved") << XsmpManager::SaveType::Global << optionOn << false;
-    // Only the program's own state, which it has none of: no settings written.
-    QTest::newRow("Local, option on: untouched")
-        << XsmpManager::SaveType::Local << optionOn << false;
-    QTest::newRow("Both, option off: untouched")
-        << XsmpManager::SaveType::Both << optionOff << false;
-    QTest::newRow("Both, read-only file: reported, no dialog")
-        << XsmpManager::SaveType::Both << optionOn << true;
-}
-
-void TestSessionManagement::checkpointSavesAndKeepsRunning()
-{
-    QFETCH(XsmpManager::SaveType, saveType);
-    QFETCH(QByteArray, stored);
-    QFETCH(bool, readOnly);
-    QVERIFY(startProgram(stored));
-    if (readOnly)
-        writeSettingsFile(stored, true);
-
-    m_manager->requestSave(saveType, false);
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->savesDone, 1, deadline);
-    QVERIFY(m_manager->lastSaveSucceeded);
-    QCOMPARE(m_manager->interactRequests, 0);
-    QVERIFY2(clockTicks(), m_output.constData());
-    QVERIFY(m_manager->hasClient());
-
-    const QByteArray saved = settingsFile();
-    if (stored == optionOn && !readOnly && saveType != XsmpManager::SaveType::Local) {
-        QVERIFY(saved.contains("ProgramName=Dgls141.exe"));
-    } else {
-        QCOMPARE(saved, stored);
+    QTest::addColumn<std::optional<XsmpManager::SaveType>>("saveType");
+    QTest::addColumn<bool>("shutdown");
+    QTest::addColumn<bool>("saveOnExit");
+    const struct
+    {
+        const char *name;
+        std::optional<XsmpManager::SaveType> type;
+    } requests[] = {
+        {"Local", XsmpManager::SaveType::Local},
+        {"Global", XsmpManager::SaveType::Global},
+        {"Both", XsmpManager::SaveType::Both},
+        {"no save request", std::nullopt},
+    };
+    for (const auto &request : requests) {
+        for (const bool shutdown : {true, false}) {
+            // No request and no end: nothing happens to tell apart.
+            if (!request.type && !shutdown)
+                continue;
+            for (const bool saveOnExit : {true, false}) {
+                QTest::addRow("%s, %s, option %s", request.name,
+                    shutdown ? "then Die" : "a checkpoint", saveOnExit ? "on" : "off")
+                    << request.type << shutdown << saveOnExit;
+            }
+        }
     }
-    QCOMPARE(m_output.contains("Unable to write to "), readOnly);
-
-    // A second checkpoint is answered as well: the program still follows the session.
-    m_manager->requestSave(saveType, false);
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->savesDone, 2, deadline);
-
-    m_manager->die();
-    QVERIFY2(ended(), m_output.constData());
 }
 
-void TestSessionManagement::shutdownSaveThenDieEndsAtOnce()
+void TestSessionManagement::sessionEndSavesOnce()
 {
-    QVERIFY(startProgram(optionOn));
-    m_manager->requestSave(XsmpManager::SaveType::Both, true);
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->savesDone, 1, deadline);
-    QVERIFY(m_manager->lastSaveSucceeded);
-    QVERIFY(settingsFile().contains("ProgramName=Dgls141.exe"));
+    QFETCH(std::optional<XsmpManager::SaveType>, saveType);
+    QFETCH(bool, shutdown);
+    QFETCH(bool, saveOnExit);
+    const QByteArray stored = saveOnExit ? optionOn : optionOff;
+    QVERIFY(startProgram(stored));
 
-    // The file becomes unwritable before the session ends: a second save would be refused and
-    // reported, and a dialog would hold the end.
-    writeSettingsFile(marker, true);
+    if (saveType) {
+        QVERIFY(saveAnswered(*saveType, shutdown));
+        QCOMPARE(settingsFile(), saveOnExit ? savedOptionOn : stored);
+    }
+    if (!shutdown) {
+        QVERIFY2(clockTicks(), m_output.constData());
+        QVERIFY(m_manager->hasClient());
+        // A second checkpoint is answered as well: the program still follows the session.
+        QVERIFY(saveAnswered(*saveType, false));
+        return;
+    }
+
+    if (saveType)
+        writeSettingsFile(marker);
+    const QByteArray beforeDie = settingsFile();
     m_manager->die();
     QVERIFY2(ended(), m_output.constData());
-    QCOMPARE(settingsFile(), marker);
+    QCOMPARE(settingsFile(), !saveType && saveOnExit ? savedOptionOn : beforeDie);
     QVERIFY2(!m_output.contains("Unable to write"), m_output.constData());
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->clientGone || !m_manager->hasClient(), deadline);
 }
 
+void TestSessionManagement::refusedSaveIsAnsweredAsAFailure_data()
+{
+    QTest::addColumn<XsmpManager::SaveType>("saveType");
+    QTest::addColumn<bool>("shutdown");
+    QTest::newRow("Local checkpoint: runs on") << XsmpManager::SaveType::Local << false;
+    QTest::newRow("Both checkpoint: runs on") << XsmpManager::SaveType::Both << false;
+    QTest::newRow("Local, then Die: ends with status 1") << XsmpManager::SaveType::Local << true;
+    QTest::newRow("Global, then Die: ends with status 1") << XsmpManager::SaveType::Global << true;
+}
+
+void TestSessionManagement::refusedSaveIsAnsweredAsAFailure()
+{
+    QFETCH(XsmpManager::SaveType, saveType);
+    QFETCH(bool, shutdown);
+    QVERIFY(startProgram(optionOn));
+    writeSettingsFile(optionOn, true);
+
+    m_manager->requestSave(saveType, shutdown);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->savesDone, 1, deadline);
+    QVERIFY(!m_manager->lastSaveSucceeded);
+    // Nothing asks to show a dialog, nor cancels the session's end.
+    QCOMPARE(m_manager->interactRequests, 0);
+    QVERIFY2(clockTicks(), m_output.constData());
+    QCOMPARE(m_output.count("Unable to write to "), 1);
+
+    if (shutdown) {
+        m_manager->die();
+        QVERIFY2(ended(1), m_output.constData());
+        // Reported once: the end does not try a second time.
+        QCOMPARE(m_output.count("Unable to write to "), 1);
+    } else {
+        QVERIFY(m_manager->hasClient());
+    }
+    QCOMPARE(settingsFile(), optionOn);
+}
+
+void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd_data()
+{
+    QTest::addColumn<SessionEnd>("end");
+    QTest::newRow("Local, then Die") << SessionEnd::LocalSaveThenDie;
+    QTest::newRow("Global, then Die") << SessionEnd::GlobalSaveThenDie;
+    QTest::newRow("Die alone") << SessionEnd::DieAlone;
+    QTest::newRow("SIGTERM") << SessionEnd::Terminate;
+    // The save before a shutdown that was called off does not stand for the end.
+    QTest::newRow("Local, shutdown cancelled, then Die") << SessionEnd::CancelledThenDie;
+}
+
+void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
+{
+    QFETCH(SessionEnd, end);
+    QVERIFY(startProgram(optionOn));
+    QVERIFY(saveAnswered(XsmpManager::SaveType::Global, false));
+    QCOMPARE(settingsFile(), savedOptionOn);
+
+    // Whatever changes after the checkpoint reaches the file only if the end saves again: the
+    // marker in its place shows whether it does.
+    writeSettingsFile(marker);
+    switch (end) {
+    case SessionEnd::LocalSaveThenDie:
+        QVERIFY(saveAnswered(XsmpManager::SaveType::Local, true));
+        m_manager->die();
+        break;
+    case SessionEnd::GlobalSaveThenDie:
+        QVERIFY(saveAnswered(XsmpManager::SaveType::Global, true));
+        m_manager->die();
+        break;
+    case SessionEnd::DieAlone:
+        m_manager->die();
+        break;
+    case SessionEnd::CancelledThenDie:
+        QVERIFY(saveAnswered(XsmpManager::SaveType::Local, true));
+        m_manager->cancelShutdown();
+        writeSettingsFile(marker);
+        m_manager->die();
+        break;
+    case SessionEnd::Terminate:
+        QVERIFY(terminate());
+        break;
+    }
+    QVERIFY2(ended(), m_output.constData());
+    QCOMPARE(settingsFile(), savedOptionOn);
+}
+
 void TestSessionManagement::lostManagerLeavesProgramRunning_data()
 {
-    QTest::addColumn<bool>("midSave");
-    QTest::newRow("while idle") << false;
+    QTest::addColumn<std::optional<bool>>("saveRequest");
+    QTest::newRow("while idle: the stop signal saves") << std::optional<bool>();
     // The program's answer to the save then goes to a socket nobody reads any more.
-    QTest::newRow("right after asking for a save") << true;
+    QTest::newRow("right after asking for a checkpoint: the stop signal saves")
+        << std::optional<bool>(false);
+    QTest::newRow("after the save before the end: the stop signal does not save again")
+        << std::optional<bool>(true);
 }
 
 void TestSessionManagement::lostManagerLeavesProgramRunning()
 {
-    QFETCH(bool, midSave);
+    QFETCH(std::optional<bool>, saveRequest);
     QVERIFY(startProgram(optionOn));
-    if (midSave)
+    if (saveRequest == true) {
+        QVERIFY(saveAnswered(XsmpManager::SaveType::Local, true));
+        writeSettingsFile(marker);
+    } else if (saveRequest == false) {
         m_manager->requestSave(XsmpManager::SaveType::Both, false);
+    }
     m_manager->breakConnection();
 
     // Two ticks later it still runs, and is not spinning on the closed socket.
@@ -241,10 +386,63 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
         / double(qMax<qint64>(elapsed.elapsed(), 1));
     QVERIFY2(cpuShare < 0.5, qPrintable(QStringLiteral("CPU share %1").arg(cpuShare)));
 
-    // And it still ends as it should on a stop signal, saving with the option on.
-    ::kill(static_cast<pid_t>(m_program->processId()), SIGTERM);
+    // And it still ends as it should on a stop signal, saving once with the option on.
+    QVERIFY(terminate());
     QVERIFY2(ended(), m_output.constData());
-    QVERIFY(settingsFile().contains("ProgramName=Dgls141.exe"));
+    QCOMPARE(settingsFile(), saveRequest == true ? marker : savedOptionOn);
+}
+
+void TestSessionManagement::describesItselfForARestart()
+{
+    QVERIFY(startProgram(optionOn));
+    const QByteArray program
+        = QFileInfo(QStringLiteral(DAYGLASS_BINARY)).canonicalFilePath().toLocal8Bit();
+    const QByteArray id = m_manager->clientId;
+    QVERIFY(!id.isEmpty());
+    const QMap<QByteArray, QList<QByteArray>> expected = {
+        {"Program", {program}},
+        {"UserID", {QByteArray(::getpwuid(::geteuid())->pw_name)}},
+        {"ProcessID", {QByteArray::number(m_program->processId())}},
+        {"RestartCommand", {program, "-session", id}},
+        {"CloneCommand", {program}},
+        {"RestartStyleHint", {QByteArray(1, '\0')}},
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->properties, expected, deadline);
+    QVERIFY(m_manager->previousId.isEmpty());
+
+    // Started again by its restart command, it asks for the same id back.
+    QVERIFY(terminate());
+    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(startProgram(optionOn, {QStringLiteral("-session"), QString::fromLatin1(id)}),
+        m_output.constData());
+    QCOMPARE(m_manager->previousId, id);
+    QCOMPARE(m_manager->clientId, id);
+}
+
+void TestSessionManagement::unreachableManagerLeavesProgramRunning()
+{
+    // SESSION_MANAGER left behind by a session that has gone: said once, and the program runs
+    // and ends as without a manager.
+    QVERIFY(startProgramWithoutManager(optionOn));
+    QVERIFY2(
+        m_output.contains("dayglass: the session manager did not answer: "), m_output.constData());
+    QVERIFY(terminate());
+    QVERIFY2(ended(), m_output.constData());
+    QCOMPARE(settingsFile(), savedOptionOn);
+}
+
+void TestSessionManagement::dieAndStopSignalTogetherEndOnce()
+{
+    // Die and a stop signal reach the program in the same turn of its event loop: it is held
+    // while both are sent. A second end would try the refused save again.
+    QVERIFY(startProgram(optionOn));
+    writeSettingsFile(optionOn, true);
+    const auto processId = static_cast<pid_t>(m_program->processId());
+    QVERIFY(processId > 0 && ::kill(processId, SIGSTOP) == 0);
+    m_manager->die();
+    QVERIFY(::kill(processId, SIGTERM) == 0 && ::kill(processId, SIGCONT) == 0);
+    QVERIFY2(ended(1), m_output.constData());
+    QCOMPARE(m_output.count("Unable to write to "), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSessionManagement)

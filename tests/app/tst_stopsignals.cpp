@@ -6,7 +6,8 @@
 #include <sys/resource.h>
 
 // The program told to stop by a signal, as at the end of a desktop session: it saves when the
-// option is on, leaves the file alone when it is off, and ends normally.
+// option is on, leaves the file alone when it is off, and ends normally, with status 1 when the
+// save was refused.
 class TestStopSignals : public QObject
 {
     Q_OBJECT
@@ -26,9 +27,9 @@ void TestStopSignals::signalSavesOnlyWithTheOption_data()
     QTest::newRow("SIGINT, option on") << SIGINT << true << false << false;
     QTest::newRow("SIGHUP, option on") << SIGHUP << true << false << false;
     QTest::newRow("SIGTERM, option off") << SIGTERM << false << false << false;
-    QTest::newRow("SIGTERM, read-only file: reported, still ends")
+    QTest::newRow("SIGTERM, read-only file: reported, ends with status 1")
         << SIGTERM << true << true << false;
-    QTest::newRow("SIGTERM, full disk: reported, file kept, still ends")
+    QTest::newRow("SIGTERM, full disk: reported, file kept, ends with status 1")
         << SIGTERM << true << false << true;
 }
 
@@ -56,6 +57,8 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Run from a desktop session, the program would join that session.
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
     // The clock trace says when the window is up and the signals are handled.
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dayglass.clock=true"));
     environment.insert(
@@ -79,11 +82,15 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
                                  output.contains("dayglass.clock: ")),
         10000);
 
-    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    // Once the program has gone its id reads 0, and kill(0) would stop this test's own group.
+    const auto processId = static_cast<pid_t>(program.processId());
+    QVERIFY2(processId > 0, output.constData());
+    ::kill(processId, signalNumber);
     QVERIFY(program.waitForFinished(10000));
     output += program.readAll();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    // A refused save is a failure of the end, not a success.
+    QCOMPARE(program.exitCode(), readOnly || fullDisk ? 1 : 0);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -108,6 +108,14 @@ void XsmpManager::die()
     IceFlush(m_connections->ice);
 }
 
+void XsmpManager::cancelShutdown()
+{
+    if (!hasClient())
+        return;
+    SmsShutdownCancelled(m_connections->client);
+    IceFlush(m_connections->ice);
+}
+
 void XsmpManager::breakConnection()
 {
     if (!m_connections->ice)
@@ -128,8 +136,10 @@ Status XsmpManager::Connections::newClient(
     setCallback(
         callbacks->register_client,
         [](SmsConn client, SmPointer self, char *previousId) -> Status {
-            std::free(previousId);
-            char *id = SmsGenerateClientID(client);
+            XsmpManager *owner = static_cast<Connections *>(self)->manager;
+            owner->previousId = QByteArray(previousId);
+            char *id = previousId ? previousId : SmsGenerateClientID(client);
+            owner->clientId = QByteArray(id);
             const Status status = SmsRegisterClientReply(client, id);
             std::free(id);
             static_cast<Connections *>(self)->registered = status != 0;
@@ -169,9 +179,17 @@ Status XsmpManager::Connections::newClient(
         data);
     setCallback(
         callbacks->set_properties,
-        [](SmsConn, SmPointer, int count, SmProp **properties) {
-            for (int index = 0; index < count; ++index)
+        [](SmsConn, SmPointer self, int count, SmProp **properties) {
+            XsmpManager *owner = static_cast<Connections *>(self)->manager;
+            for (int index = 0; index < count; ++index) {
+                QList<QByteArray> values;
+                for (int value = 0; value < properties[index]->num_vals; ++value) {
+                    const SmPropValue &bytes = properties[index]->vals[value];
+                    values.append(QByteArray(static_cast<const char *>(bytes.value), bytes.length));
+                }
+                owner->properties.insert(QByteArray(properties[index]->name), values);
                 SmFreeProperty(properties[index]);
+            }
             std::free(properties);
         },
         data);
@@ -201,6 +219,9 @@ void XsmpManager::Connections::accept(int index)
     manager->savesDone = 0;
     manager->lastSaveSucceeded = false;
     manager->interactRequests = 0;
+    manager->clientId.clear();
+    manager->previousId.clear();
+    manager->properties.clear();
     clientNotifier = new QSocketNotifier(IceConnectionNumber(ice), QSocketNotifier::Read, manager);
     QObject::connect(clientNotifier, &QSocketNotifier::activated, manager, [this] { process(); });
 }

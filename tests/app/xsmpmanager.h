@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <memory>
 
 // A small X session manager for tests, built on libSM: it listens on a local socket, registers
-// one client at a time, sends it save requests and Die, and records what the client answers.
+// one client at a time (giving a restarted one its id back), sends it save requests and Die, and
+// records what the client answers and the properties it sets.
 // Everything runs on the thread's event loop, so tests wait on it with QTRY_*.
 class XsmpManager : public QObject
 {
@@ -27,6 +30,8 @@ public:
     // Interaction allowed, as xsm asks. Without a registered client these do nothing.
     void requestSave(SaveType type, bool shutdown);
     void die();
+    // After the save before the end: the user called the end off.
+    void cancelShutdown();
     // The manager goes away: the client's connection breaks without a word.
     void breakConnection();
 
@@ -36,6 +41,11 @@ public:
     int interactRequests = 0;
     // The client closed its end or its connection broke.
     bool clientGone = false;
+    // The id the client registered with (the one it asked for back, if any) and the
+    // properties it set, each a list of values.
+    QByteArray clientId;
+    QByteArray previousId;
+    QMap<QByteArray, QList<QByteArray>> properties;
 
 private:
     struct Connections;

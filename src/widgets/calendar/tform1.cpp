@@ -290,23 +290,23 @@ void TForm1::FormCreate()
     settings::ApplySettings(*this, *this, m_settings);
 }
 
-void TForm1::FormSaveSession()
+bool TForm1::FormSaveSession()
 {
     const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
     if (!refused.isEmpty())
         std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
+    return refused.isEmpty();
 }
 
-void TForm1::FormSessionEnded()
+void TForm1::FormSessionEnded(bool saved)
 {
     // Not quit(): that would run the close sequence, saving again or holding the end in a dialog.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(saved ? 0 : 1);
 }
 
 void TForm1::FormEndSession()
 {
-    FormSaveSession();
-    FormSessionEnded();
+    FormSessionEnded(FormSaveSession());
 }
 
 void TForm1::FormActivate()

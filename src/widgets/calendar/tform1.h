@@ -49,13 +49,14 @@ public:
     void setAboutWindow(TForm2 *form) { m_aboutWindow = form; }
 
     // The session manager asks for a save, a checkpoint or the save before the session ends:
-    // saves when the option is on and reports a refused write on standard error. The program
-    // runs on; the manager ends it later if the session really ends.
-    void FormSaveSession();
+    // saves when the option is on and reports a refused write on standard error; false when
+    // it was refused. The program runs on; the manager ends it later if the session ends.
+    bool FormSaveSession();
     // The session ended after its save: ends the program at once, without the close sequence,
-    // so nothing is saved twice and no dialog holds the end.
-    void FormSessionEnded();
-    // The program was told to stop: saves as for the session's save, then ends.
+    // so nothing is saved twice and no dialog holds the end; with status 1 unless `saved`.
+    void FormSessionEnded(bool saved);
+    // The session ends with no save before it (the manager's Die alone, a stop signal): saves
+    // as for the session's save, then ends.
     void FormEndSession();
 
     TabControl *TabControl1 = nullptr;
