@@ -32,8 +32,8 @@ QSize deviceSize(const QWidget &form)
 bool floatWindow(const QWidget &form)
 {
     QProcess command;
-    command.start(QStringLiteral("i3-msg"),
-        {QStringLiteral("[id=%1] floating enable").arg(form.winId())});
+    command.start(
+        QStringLiteral("i3-msg"), {QStringLiteral("[id=%1] floating enable").arg(form.winId())});
     return command.waitForFinished() && command.exitCode() == 0;
 }
 } // namespace
@@ -57,9 +57,8 @@ void TestTiling::tiledWindowPaintsItsWholeTile()
     QVERIFY(WindowManagerWait::until(form, [&] { return deviceSize(form) == tile.size(); }));
     // The bottom right corner holds what the window paints there, not the server's black.
     const QPoint corner(tile.width() - 3, tile.height() - 3);
-    QVERIFY(WindowManagerWait::until(form, [&] {
-        return server.pixelOf(id, corner) == form.grab().toImage().pixel(corner);
-    }));
+    QVERIFY(WindowManagerWait::until(
+        form, [&] { return server.pixelOf(id, corner) == form.grab().toImage().pixel(corner); }));
     QVERIFY(server.pixelOf(id, corner) != qRgb(0, 0, 0));
 }
 
@@ -80,7 +79,8 @@ void TestTiling::floatedWindowKeepsItsBoundsOverTenRuns()
         form.close();
         file = readFileBytes(fixture.settingsPath());
         QVERIFY2(file.contains("Top=100\r\nLeft=200\r\nHeight=340\r\nWidth=457\r\n"),
-            qPrintable(QStringLiteral("run %1 wrote:\n%2").arg(run).arg(QString::fromLatin1(file))));
+            qPrintable(
+                QStringLiteral("run %1 wrote:\n%2").arg(run).arg(QString::fromLatin1(file))));
     }
 }
 

@@ -39,8 +39,7 @@ public:
     {
         const auto image = owned(xcb_get_image_reply(m_connection.get(),
             xcb_get_image(m_connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP,
-                static_cast<xcb_window_t>(id), int16_t(point.x()), int16_t(point.y()), 1, 1,
-                ~0U),
+                static_cast<xcb_window_t>(id), int16_t(point.x()), int16_t(point.y()), 1, 1, ~0U),
             nullptr));
         if (!image || xcb_get_image_data_length(image.get()) < 4)
             return 0;
@@ -62,8 +61,8 @@ public:
         const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_WINDOW_TYPE"),
             XCB_ATOM_ATOM, 32, 1, &dock);
-        const uint32_t strut[12] = {0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0,
-            uint32_t(screen->width_in_pixels - 1), 0, 0};
+        const uint32_t strut[12] = {
+            0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, uint32_t(screen->width_in_pixels - 1), 0, 0};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT_PARTIAL"),
             XCB_ATOM_CARDINAL, 32, 12, strut);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT"),
