@@ -472,7 +472,7 @@ void TForm1::setOuterBounds(const QRect &bounds)
     if (const std::optional<QMargins> &frame = m_expectedFrame) {
         // One request, made before the window manager chooses, which then owns the size: the
         // inside that makes the frame the stored bounds, with the frame's corner at the stored
-        // corner (north-west gravity, which every window manager honours). Below the minimum
+        // corner (north-west gravity, which i3 honours as openbox does). Below the minimum
         // size the window grows to the right and down.
         layout()->activate();
         const QSize inner
