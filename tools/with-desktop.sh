@@ -62,7 +62,8 @@ fi
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
 pids+=($!)
 await Xvfb test -s "$workdir/display"
-export DISPLAY=":$(head -n1 "$workdir/display")" QT_QPA_PLATFORM=xcb
+DISPLAY=":$(head -n1 "$workdir/display")"
+export DISPLAY QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
 case $desktop in
