@@ -57,8 +57,8 @@ PropertiesToWrite propertiesOf(const SettingsWindow &window, Settings &settings)
     switch (window.windowStateForSettings()) {
     case SettingsWindow::WindowState::Normal: {
         settings.Maximized = false;
-        const QRect bounds
-            = savedBounds(window.outerBounds(), settings, window.devicePixelsPerScreenPixel());
+        const QRect bounds = savedBounds(window.outerBounds(), settings,
+            window.devicePixelsPerScreenPixel(), window.knowsItsPosition());
         result.values.Top = bounds.top();
         result.values.Left = bounds.left();
         result.values.Height = bounds.height();
@@ -99,7 +99,7 @@ void LoadSettings(Settings &settings, const QString &path)
 void ApplySettings(
     SettingsWindow &window, calendar::PageModeView &pageMode, const Settings &settings)
 {
-    window.setOuterBounds(visibleBounds(settings, window.screens()));
+    window.setOuterBounds(visibleBounds(settings, window.screens(), window.titleBarHeight()));
     if (settings.Maximized)
         window.setMaximized();
     window.setSaveOnExitChecked(settings.SaveOnExit);

@@ -13,7 +13,10 @@ namespace settings {
 class SettingsWindow
 {
 public:
-    // Full screen, like minimized, is no normal state: a save writes no bounds for it.
+    // Full screen, like minimized, is no normal state: a save writes no bounds for it. A window
+    // the user minimized still knows the bounds it returns to: it reports the state it returns
+    // to, Normal or Maximized, so that a save or an exit while minimized keeps its last normal
+    // bounds (or Maximized). Minimized stands for a window that cannot tell them.
     enum class WindowState { Normal, Minimized, Maximized, FullScreen };
 
     virtual ~SettingsWindow() = default;
@@ -23,6 +26,11 @@ public:
     virtual void setOuterBounds(const QRect &bounds) = 0;
     // Device pixels per screen pixel, which tells how exactly outerBounds() reads back.
     virtual qreal devicePixelsPerScreenPixel() const = 0;
+    // False where the platform never tells a window its position (Wayland): outerBounds() then
+    // holds a position nobody chose.
+    virtual bool knowsItsPosition() const = 0;
+    // The height of the title bar the window manager will draw, 0 when it cannot be known.
+    virtual int titleBarHeight() const = 0;
     // Every screen of the desktop, the primary one first.
     virtual QList<ScreenArea> screens() const = 0;
     virtual WindowState windowStateForSettings() const = 0;

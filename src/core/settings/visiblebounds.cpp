@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace settings {
 
@@ -46,13 +47,62 @@ qint64 limitedSize(qint32 stored, qint64 limit)
     return std::clamp<qint64>(stored, 0, limit);
 }
 
+// The part of the desktop windows may use on `screen`.
+QRect usableArea(const ScreenArea &screen)
+{
+    return screen.available.isEmpty() ? screen.geometry : screen.available;
+}
+
+// How much of `strip` the usable areas cover; they do not overlap, as screens do not.
+qint64 coveredArea(const QRect &strip, const QList<ScreenArea> &screens)
+{
+    qint64 covered = 0;
+    for (const ScreenArea &screen : screens) {
+        const QRect common = strip & usableArea(screen);
+        covered += qint64(common.width()) * common.height();
+    }
+    return covered;
+}
+
+// The least move of `bounds` that brings a strip of `stripHeight` at its top (the title bar)
+// into `area`; a strip wider than the area starts at its left edge.
+QPoint moveIntoArea(const QRect &bounds, int stripHeight, const QRect &area)
+{
+    const qint64 left = std::clamp<qint64>(bounds.left(), area.left(),
+        std::max<qint64>(area.left(), qint64(area.right()) + 1 - bounds.width()));
+    const qint64 top = std::clamp<qint64>(bounds.top(), area.top(),
+        std::max<qint64>(area.top(), qint64(area.bottom()) + 1 - stripHeight));
+    return QPoint(int(left - bounds.left()), int(top - bounds.top()));
+}
+
+// A title bar under a panel or above the screen cannot be grabbed: the window is moved just
+// enough to bring it into the nearest usable area. Bounds whose title bar is usable stay as they
+// are, and so do those of a window with no title bar known.
+QRect withReachableTitleBar(
+    const QRect &bounds, const QList<ScreenArea> &screens, int titleBarHeight)
+{
+    if (titleBarHeight <= 0)
+        return bounds;
+    const int stripHeight = std::min(titleBarHeight, std::max(bounds.height(), 1));
+    const QRect titleBar(bounds.left(), bounds.top(), std::max(bounds.width(), 1), stripHeight);
+    if (coveredArea(titleBar, screens) == qint64(titleBar.width()) * titleBar.height())
+        return bounds;
+    std::optional<QPoint> least;
+    for (const ScreenArea &screen : screens) {
+        const QPoint move = moveIntoArea(titleBar, stripHeight, usableArea(screen));
+        if (!least || move.manhattanLength() < least->manhattanLength())
+            least = move;
+    }
+    return bounds.translated(*least);
+}
+
 bool nearlySame(int current, qint32 stored)
 {
     return std::abs(qint64(current) - stored) <= 1;
 }
 } // namespace
 
-QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens)
+QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens, int titleBarHeight)
 {
     if (screens.isEmpty()) {
         // Nothing to fit: only keep the rectangle within what QRect can hold.
@@ -74,10 +124,10 @@ QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens)
           });
     // On a screen, the position is within the desktop and the size no larger: QRect holds it.
     if (onSomeScreen)
-        return QRect(stored.Left, stored.Top, int(width), int(height));
+        return withReachableTitleBar(
+            QRect(stored.Left, stored.Top, int(width), int(height)), screens, titleBarHeight);
 
-    const ScreenArea &primary = screens.front();
-    const QRect area = primary.available.isEmpty() ? primary.geometry : primary.available;
+    const QRect area = usableArea(screens.front());
     const QSize size
         = QSize(int(width), int(height)).boundedTo(area.size()).expandedTo(QSize(1, 1));
     QRect moved(QPoint(0, 0), size);
@@ -85,14 +135,18 @@ QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens)
     return moved;
 }
 
-QRect savedBounds(const QRect &current, const Settings &stored, qreal devicePixelRatio)
+QRect savedBounds(
+    const QRect &current, const Settings &stored, qreal devicePixelRatio, bool positionKnown)
 {
+    QRect saved = current;
+    if (!positionKnown)
+        saved.moveTopLeft(QPoint(stored.Left, stored.Top));
     if (devicePixelRatio == std::floor(devicePixelRatio))
-        return current;
+        return saved;
     const auto exact
         = [](int now, qint32 before) { return nearlySame(now, before) ? before : now; };
-    return QRect(exact(current.left(), stored.Left), exact(current.top(), stored.Top),
-        exact(current.width(), stored.Width), exact(current.height(), stored.Height));
+    return QRect(exact(saved.left(), stored.Left), exact(saved.top(), stored.Top),
+        exact(saved.width(), stored.Width), exact(saved.height(), stored.Height));
 }
 
 } // namespace settings

@@ -18,14 +18,18 @@ struct ScreenArea
 // values. The outer size is limited to the bounding rectangle of all screens, as a window may
 // grow no larger; an empty or negative size is left for the window's own minimum. Stored bounds
 // that lie entirely outside every screen (a monitor unplugged since the save, a damaged file)
-// would open the window where nobody can reach it: only then are they moved onto the primary
-// (first) screen's available area, centred, keeping their size where it fits. Everything else is
-// applied as stored.
-QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens);
+// would open the window where nobody can reach it: they are moved onto the primary (first)
+// screen's available area, centred, keeping their size where it fits. Bounds whose title bar (the
+// top `titleBarHeight` pixels; none when 0) lies partly outside the available areas, under a
+// panel or above the screen, are moved just enough to bring it into the nearest one. Everything
+// else is applied as stored.
+QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens, int titleBarHeight);
 
-// The bounds a save writes. At a fractional device pixel ratio the window's bounds read back are
-// exact only to one pixel (position and frame are rounded apart); a number within that of the
+// The bounds a save writes. A window that cannot know its position (a Wayland client) writes back
+// the position that was read. At a fractional device pixel ratio the window's bounds read back
+// are exact only to one pixel (position and frame are rounded apart); a number within that of the
 // stored one is the stored one, so that a start and a save give back what was read.
-QRect savedBounds(const QRect &current, const Settings &stored, qreal devicePixelRatio);
+QRect savedBounds(
+    const QRect &current, const Settings &stored, qreal devicePixelRatio, bool positionKnown);
 
 } // namespace settings

@@ -12,6 +12,7 @@
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
+#include "widgets/frameextents.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -69,6 +70,8 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     Timer1->setTimerType(Qt::PreciseTimer);
 
     connectHandlers();
+    // Window managers answer at once; one that never does costs this wait once, at start.
+    m_expectedFrame = frameExtentsBeforeMapping(*this, std::chrono::milliseconds(250));
     FormCreate();
     armTimer1(m_context.clock().time());
 }
@@ -466,7 +469,23 @@ QRect TForm1::outerBounds() const
 
 void TForm1::setOuterBounds(const QRect &bounds)
 {
-    // Qt places a window's frame at the given position, but sizes its inside.
+    if (const std::optional<QMargins> &frame = m_expectedFrame) {
+        // One request, made before the window manager chooses, which then owns the size: the
+        // inside that makes the frame the stored bounds, with the frame's corner at the stored
+        // corner (north-west gravity, which i3 honours as openbox does). Below the minimum
+        // size the window grows to the right and down.
+        layout()->activate();
+        const QSize inner
+            = bounds.size().shrunkBy(*frame).expandedTo(minimumSize()).boundedTo(maximumSize());
+        // The widget and its native window are told the same, so that showing the widget
+        // sends nothing more: any later size request would make the position the inside's.
+        setGeometry(QRect(bounds.topLeft(), inner));
+        windowHandle()->resize(inner);
+        windowHandle()->setFramePosition(bounds.topLeft());
+        return;
+    }
+    // The frame is known only once the window is shown: Qt places the frame at the given
+    // position but sizes the inside, which fitOuterSize() corrects then.
     m_outerSizeToFit = bounds.size();
     move(bounds.topLeft());
     resize(bounds.size());
@@ -475,6 +494,16 @@ void TForm1::setOuterBounds(const QRect &bounds)
 qreal TForm1::devicePixelsPerScreenPixel() const
 {
     return devicePixelRatioF();
+}
+
+bool TForm1::knowsItsPosition() const
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+int TForm1::titleBarHeight() const
+{
+    return m_expectedFrame ? m_expectedFrame->top() : 0;
 }
 
 QList<settings::ScreenArea> TForm1::screens() const
@@ -492,6 +521,7 @@ QList<settings::ScreenArea> TForm1::screens() const
 
 settings::SettingsWindow::WindowState TForm1::windowStateForSettings() const
 {
+    // Minimized, the window keeps the state it returns to, and its bounds.
     if (windowState() & Qt::WindowFullScreen)
         return WindowState::FullScreen;
     return windowState() & Qt::WindowMaximized ? WindowState::Maximized : WindowState::Normal;

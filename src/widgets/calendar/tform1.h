@@ -19,6 +19,7 @@
 #include "core/settings/settingswindow.h"
 #include "widgets/designscale.h"
 
+#include <QMargins>
 #include <QWidget>
 #include <optional>
 
@@ -133,6 +134,8 @@ private:
     QRect outerBounds() const override;
     void setOuterBounds(const QRect &bounds) override;
     qreal devicePixelsPerScreenPixel() const override;
+    bool knowsItsPosition() const override;
+    int titleBarHeight() const override;
     QList<settings::ScreenArea> screens() const override;
     WindowState windowStateForSettings() const override;
     void setMaximized() override;
@@ -149,7 +152,10 @@ private:
     // Shift+F10, the other usual key for a context menu besides the Menu key.
     QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;
-    // The stored outer size, until the window manager's frame is known and the inner size can
-    // be set so that the frame fits it.
+    // The frame the window manager said it will draw, asked before the window is shown; none
+    // where that cannot be asked (Wayland, no window manager).
+    std::optional<QMargins> m_expectedFrame;
+    // Without that answer: the stored outer size, until the window manager's frame is known and
+    // the inner size can be set so that the frame fits it.
     std::optional<QSize> m_outerSizeToFit;
 };

@@ -21,6 +21,8 @@ public:
     }
     void setOuterBounds(const QRect &newBounds) override { bounds = newBounds; }
     qreal devicePixelsPerScreenPixel() const override { return pixelRatio; }
+    bool knowsItsPosition() const override { return positionKnown; }
+    int titleBarHeight() const override { return titleBar; }
     QList<settings::ScreenArea> screens() const override { return desktop; }
     WindowState windowStateForSettings() const override { return state; }
     void setMaximized() override { state = WindowState::Maximized; }
@@ -33,6 +35,8 @@ public:
     QString path;
     QRect bounds;
     qreal pixelRatio = 1;
+    bool positionKnown = true;
+    int titleBar = 0;
     // One full-HD screen with a panel at its top.
     QList<settings::ScreenArea> desktop = {{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
     WindowState state = WindowState::Normal;

@@ -1,12 +1,16 @@
+#include "core/settings/settings.h"
+#include "core/settings/settingsroutines.h"
 #include "filebytes.h"
 #include "tform1fixture.h"
+#include "windowmanagerwait.h"
 
 #include <QTest>
 #include <QWindow>
 #include <cmath>
 
-// The stored bounds through a real X server and window manager: the frame is part of the
-// bounds, so a start followed by a save must give back the same numbers.
+// The stored bounds through a real X server and window manager (openbox): the frame is part of
+// the bounds, so a start followed by a save must give back the same numbers. Every wait follows
+// the window manager's events.
 class TestGeometry : public QObject
 {
     Q_OBJECT
@@ -15,9 +19,10 @@ private Q_SLOTS:
     void init();
     void boundsSurviveRepeatedStartsAndSaves();
     void maximizedStartRestoresToTheStoredBounds();
-
-private:
-    static bool showManaged(TForm1 &form);
+    void sizeBelowTheMinimumKeepsTheStoredCorner_data();
+    void sizeBelowTheMinimumKeepsTheStoredCorner();
+    void minimizedWindowSavesWhatItReturnsTo_data();
+    void minimizedWindowSavesWhatItReturnsTo();
 };
 
 namespace {
@@ -27,15 +32,36 @@ const QRect stored(121, 77, 501, 301);
 
 // At a fractional scale Qt rounds the window's position and its frame apart, so what it reports
 // may be a pixel off the stored bounds; at a whole scale it is exact.
+bool nearly(int a, int b, qreal scale)
+{
+    return scale == std::floor(scale) ? a == b : std::abs(a - b) <= 1;
+}
+
 bool placedAt(const TForm1 &form, const QRect &bounds)
 {
     const QRect frame = form.frameGeometry();
     const qreal scale = form.devicePixelRatioF();
-    if (scale == std::floor(scale))
-        return frame == bounds;
-    return std::abs(frame.left() - bounds.left()) <= 1 && std::abs(frame.top() - bounds.top()) <= 1
-        && std::abs(frame.width() - bounds.width()) <= 1
-        && std::abs(frame.height() - bounds.height()) <= 1;
+    return nearly(frame.left(), bounds.left(), scale) && nearly(frame.top(), bounds.top(), scale)
+        && nearly(frame.width(), bounds.width(), scale)
+        && nearly(frame.height(), bounds.height(), scale);
+}
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.left())
+        .arg(rect.top())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// Shown, framed and placed: the window manager has answered the map.
+bool showManaged(TForm1 &form)
+{
+    form.show();
+    return WindowManagerWait::until(form, [&] {
+        return form.windowHandle()->isExposed() && !form.windowHandle()->frameMargins().isNull();
+    });
 }
 } // namespace
 
@@ -45,29 +71,15 @@ void TestGeometry::init()
         QSKIP("needs an X server with a window manager (tools/with-xvfb.sh)");
 }
 
-bool TestGeometry::showManaged(TForm1 &form)
-{
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return false;
-    // The window manager's frame arrives after the window is mapped.
-    return QTest::qWaitFor([&] { return !form.windowHandle()->frameMargins().isNull(); }, 5000);
-}
-
 void TestGeometry::boundsSurviveRepeatedStartsAndSaves()
 {
     QByteArray file = storedBounds;
     for (int run = 0; run < 3; ++run) {
         TForm1Fixture fixture(fixtureStart, file);
         TForm1 &form = *fixture.form;
-        if (!showManaged(form))
-            QSKIP("no window manager draws frames here");
-        QTRY_VERIFY2(placedAt(form, stored),
-            qPrintable(QStringLiteral("at %1,%2 %3x%4")
-                           .arg(form.frameGeometry().left())
-                           .arg(form.frameGeometry().top())
-                           .arg(form.frameGeometry().width())
-                           .arg(form.frameGeometry().height())));
+        QVERIFY(showManaged(form));
+        QVERIFY2(WindowManagerWait::until(form, [&] { return placedAt(form, stored); }),
+            qPrintable(describe(form.frameGeometry())));
         form.SaveSettingsNow1->trigger();
         file = readFileBytes(fixture.settingsPath());
         QVERIFY2(file.startsWith(storedBounds), file.constData());
@@ -78,9 +90,8 @@ void TestGeometry::maximizedStartRestoresToTheStoredBounds()
 {
     TForm1Fixture fixture(fixtureStart, storedBounds + "Maximized=1\r\n");
     TForm1 &form = *fixture.form;
-    if (!showManaged(form))
-        QSKIP("no window manager draws frames here");
-    QTRY_VERIFY(form.isMaximized());
+    QVERIFY(showManaged(form));
+    QVERIFY(WindowManagerWait::until(form, [&] { return form.isMaximized(); }));
 
     // Saving while maximized keeps the stored bounds.
     form.SaveSettingsNow1->trigger();
@@ -89,8 +100,88 @@ void TestGeometry::maximizedStartRestoresToTheStoredBounds()
     QVERIFY(saved.startsWith(storedBounds));
 
     form.showNormal();
-    QTRY_VERIFY(!form.isMaximized());
-    QTRY_VERIFY(placedAt(form, stored));
+    QVERIFY(WindowManagerWait::until(
+        form, [&] { return !form.isMaximized() && placedAt(form, stored); }));
+}
+
+void TestGeometry::sizeBelowTheMinimumKeepsTheStoredCorner_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QPoint>("corner");
+    QTest::newRow("narrower than the tabs")
+        << QByteArray("[Properties]\r\nTop=100\r\nLeft=100\r\nHeight=340\r\nWidth=200\r\n")
+        << QPoint(100, 100);
+    QTest::newRow("lower than the status bar and grid")
+        << QByteArray("[Properties]\r\nTop=100\r\nLeft=100\r\nHeight=60\r\nWidth=200\r\n")
+        << QPoint(100, 100);
+    QTest::newRow("no size at all")
+        << QByteArray("[Properties]\r\nTop=50\r\nLeft=50\r\nHeight=0\r\nWidth=0\r\n")
+        << QPoint(50, 50);
+}
+
+void TestGeometry::sizeBelowTheMinimumKeepsTheStoredCorner()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QPoint, corner);
+    TForm1Fixture fixture(fixtureStart, file);
+    TForm1 &form = *fixture.form;
+    QVERIFY(showManaged(form));
+    const qreal scale = form.devicePixelRatioF();
+    const auto atCorner = [&] {
+        const QRect frame = form.frameGeometry();
+        return nearly(frame.left(), corner.x(), scale) && nearly(frame.top(), corner.y(), scale);
+    };
+    QVERIFY2(WindowManagerWait::until(form, atCorner), qPrintable(describe(form.frameGeometry())));
+    QVERIFY(form.width() >= form.minimumWidth() && form.height() >= form.minimumHeight());
+
+    form.SaveSettingsNow1->trigger();
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
+    QVERIFY2(
+        saved.contains(
+            QStringLiteral("Top=%1\r\nLeft=%2\r\n").arg(corner.y()).arg(corner.x()).toLatin1()),
+        saved.constData());
+}
+
+void TestGeometry::minimizedWindowSavesWhatItReturnsTo_data()
+{
+    QTest::addColumn<bool>("maximizedFirst");
+    QTest::newRow("minimized from normal: its last normal bounds") << false;
+    QTest::newRow("minimized from maximized: Maximized, the stored bounds kept") << true;
+}
+
+// Minimizing with the title bar's button and then quitting from the taskbar, or saving, must
+// store what the window returns to.
+void TestGeometry::minimizedWindowSavesWhatItReturnsTo()
+{
+    QFETCH(bool, maximizedFirst);
+    TForm1Fixture fixture(fixtureStart, storedBounds);
+    TForm1 &form = *fixture.form;
+    QVERIFY(showManaged(form));
+    QVERIFY(WindowManagerWait::until(form, [&] { return placedAt(form, stored); }));
+    // Moved by the user since the start: the file no longer holds the window's bounds.
+    const QRect moved = stored.translated(40, 30);
+    form.windowHandle()->setFramePosition(moved.topLeft());
+    QVERIFY(WindowManagerWait::until(form, [&] { return placedAt(form, moved); }));
+    if (maximizedFirst) {
+        form.showMaximized();
+        QVERIFY(WindowManagerWait::until(form, [&] { return form.isMaximized(); }));
+    }
+
+    form.showMinimized();
+    QVERIFY(WindowManagerWait::until(form, [&] { return form.isMinimized(); }));
+    form.SaveSettingsNow1->trigger();
+    const QByteArray saved = readFileBytes(fixture.settingsPath());
+    if (maximizedFirst) {
+        QVERIFY2(saved.startsWith(storedBounds), saved.constData());
+        QVERIFY(saved.contains("Maximized=1\r\n"));
+    } else {
+        settings::Settings read;
+        settings::LoadSettings(read, fixture.settingsPath());
+        QVERIFY2(
+            placedAt(form, QRect(read.Left, read.Top, read.Width, read.Height)), saved.constData());
+        QVERIFY(placedAt(form, moved));
+        QVERIFY(saved.contains("Maximized=0\r\n"));
+    }
 }
 
 QTEST_MAIN(TestGeometry)
