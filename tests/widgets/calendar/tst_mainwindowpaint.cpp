@@ -59,10 +59,12 @@ class TestMainWindowPaint : public QObject
 
 private Q_SLOTS:
     void twelveDistinctTabsFromTheCorner();
+    void tabPaneFramesTheDayAreaEvenly();
     void spinnerInItsPanelAboveTheGrid();
     void dayNumbersInTheirCellsAndTheHeldDayHighlighted();
     void monthPanelLeftOfTheClockInTheStatusBar();
     void pageModeLabelsAtTheirDesignSizes();
+    void screenFollowsAMonthChange();
 };
 
 void TestMainWindowPaint::twelveDistinctTabsFromTheCorner()
@@ -90,6 +92,34 @@ void TestMainWindowPaint::twelveDistinctTabsFromTheCorner()
         for (int j = i + 1; j < 12; ++j)
             QVERIFY2(drawn[i] != drawn[j], qPrintable(QStringLiteral("tabs %1, %2").arg(i).arg(j)));
     }
+}
+
+void TestMainWindowPaint::tabPaneFramesTheDayAreaEvenly()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    const QRect pane = placeIn(form, *form.TabControl1);
+    const QRect grid = placeIn(form, *form.Calendar1);
+    const QRect spinner = placeIn(form, *form.SpinEdit1);
+    const QRect panel = placeIn(form, *form.Panel1);
+
+    // The pane keeps the same design margin to the left of, to the right of and below the grid
+    // as the spinner keeps inside its panel.
+    const int margin = spinner.left() - panel.left();
+    QVERIFY(margin > 0);
+    QCOMPARE(grid.left() - pane.left(), margin);
+    QCOMPARE(pane.right() - grid.right(), margin);
+    QCOMPARE(pane.bottom() - grid.bottom(), margin);
+    QCOMPARE(panel.left(), grid.left());
+
+    // In that margin the pane's frame is drawn: it stands out from the plain background beside
+    // the last tab.
+    const QImage window = shotOf(form);
+    const QTabBar &tabs = *form.TabControl1->tabBar();
+    const QRect lastTab = tabs.tabRect(11).translated(tabs.mapTo(&form, QPoint(0, 0)));
+    const QColor background = window.pixelColor(lastTab.right() + 10, lastTab.center().y());
+    QVERIFY(window.pixelColor(pane.left(), grid.center().y()) != background);
 }
 
 void TestMainWindowPaint::spinnerInItsPanelAboveTheGrid()
@@ -171,7 +201,11 @@ void TestMainWindowPaint::monthPanelLeftOfTheClockInTheStatusBar()
     QVERIFY(bar.contains(monthPlace));
     QVERIFY(bar.contains(clockPlace));
     QVERIFY(monthPlace.right() < clockPlace.left());
-    QVERIFY(placeIn(form, *form.TabControl1).bottom() < bar.top());
+    // Right under the tab control, along the window's whole bottom edge.
+    QCOMPARE(bar.top(), placeIn(form, *form.TabControl1).bottom() + 1);
+    QCOMPARE(bar.left(), 0);
+    QCOMPARE(bar.width(), form.width());
+    QCOMPARE(bar.bottom(), form.height() - 1);
 
     const QImage window = shotOf(form);
     for (StatusBarPanel *panel : {month, clock}) {
@@ -218,6 +252,28 @@ void TestMainWindowPaint::pageModeLabelsAtTheirDesignSizes()
     // The day number at the top of the page, the weekday at its bottom.
     QVERIFY(placeIn(form, *form.Label1).bottom() < page.center().y());
     QVERIFY(placeIn(form, *form.Label2).top() > page.center().y());
+}
+
+// What the screen shows after a month change, against the window painted afresh: the grid is
+// redrawn, and the month's name leaves nothing of the one before. "May" is narrower than "June",
+// so a repaint that treats the centred name as left-aligned leaves the old one's right edge.
+void TestMainWindowPaint::screenFollowsAMonthChange()
+{
+    TForm1Fixture fixture(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    const auto onScreen = [&form] {
+        return form.screen()
+            ->grabWindow(form.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_VERIFY(onScreen() == shotOf(form));
+
+    QTabBar *tabs = form.TabControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 6, 15));
+    QTRY_VERIFY(onScreen() == shotOf(form));
 }
 
 QTEST_MAIN(TestMainWindowPaint)

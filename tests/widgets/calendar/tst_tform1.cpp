@@ -363,6 +363,12 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
     QCOMPARE(accessibleText(form.Label2), QStringLiteral("Wednesday"));
     QCOMPARE(accessibleText(form.SpinEdit1), QStringLiteral("Select Year"));
     QCOMPARE(accessibleText(form.Calendar1), QStringLiteral("Wednesday, January 31, 2024"));
+    // The grid's first child is its first heading, Sunday's.
+    QAccessibleInterface *firstHeading
+        = QAccessible::queryAccessibleInterface(form.Calendar1)->child(0);
+    QVERIFY(firstHeading);
+    QCOMPARE(firstHeading->text(QAccessible::Name), QStringLiteral("Sun"));
+    QCOMPARE(firstHeading->role(), QAccessible::ColumnHeader);
     QCOMPARE(
         QAccessible::queryAccessibleInterface(panel(fixture, calendar::CalendarView::TimePanel))
             ->role(),
