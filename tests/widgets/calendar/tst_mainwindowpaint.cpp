@@ -59,8 +59,7 @@ class TestMainWindowPaint : public QObject
 
 private Q_SLOTS:
     void twelveDistinctTabsFromTheCorner();
-    void tabPaneFramesTheDayAreaEvenly();
-    void spinnerInItsPanelAboveTheGrid();
+    void spinnerAboveTheGridInAnEvenPane();
     void dayNumbersInTheirCellsAndTheHeldDayHighlighted();
     void monthPanelLeftOfTheClockInTheStatusBar();
     void pageModeLabelsAtTheirDesignSizes();
@@ -94,50 +93,40 @@ void TestMainWindowPaint::twelveDistinctTabsFromTheCorner()
     }
 }
 
-void TestMainWindowPaint::tabPaneFramesTheDayAreaEvenly()
+void TestMainWindowPaint::spinnerAboveTheGridInAnEvenPane()
 {
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
     const QRect pane = placeIn(form, *form.TabControl1);
-    const QRect grid = placeIn(form, *form.Calendar1);
-    const QRect spinner = placeIn(form, *form.SpinEdit1);
-    const QRect panel = placeIn(form, *form.Panel1);
-
-    // The pane keeps the same design margin to the left of, to the right of and below the grid
-    // as the spinner keeps inside its panel.
-    const int margin = spinner.left() - panel.left();
-    QVERIFY(margin > 0);
-    QCOMPARE(grid.left() - pane.left(), margin);
-    QCOMPARE(pane.right() - grid.right(), margin);
-    QCOMPARE(pane.bottom() - grid.bottom(), margin);
-    QCOMPARE(panel.left(), grid.left());
-
-    // In that margin the pane's frame is drawn: it stands out from the plain background beside
-    // the last tab.
-    const QImage window = shotOf(form);
-    const QTabBar &tabs = *form.TabControl1->tabBar();
-    const QRect lastTab = tabs.tabRect(11).translated(tabs.mapTo(&form, QPoint(0, 0)));
-    const QColor background = window.pixelColor(lastTab.right() + 10, lastTab.center().y());
-    QVERIFY(window.pixelColor(pane.left(), grid.center().y()) != background);
-}
-
-void TestMainWindowPaint::spinnerInItsPanelAboveTheGrid()
-{
-    TForm1Fixture fixture;
-    TForm1 &form = *fixture.form;
-    QVERIFY(fixture.showExposed());
-    const QRect panel = placeIn(form, *form.Panel1);
-    const QRect spinner = placeIn(form, *form.SpinEdit1);
-    const QRect grid = placeIn(form, *form.Calendar1);
     const QRect client = placeIn(form, *form.TabControl1->clientArea());
+    const QRect panel = placeIn(form, *form.Panel1);
+    const QRect spinner = placeIn(form, *form.SpinEdit1);
+    const QRect grid = placeIn(form, *form.Calendar1);
+    const QImage window = shotOf(form);
 
     QVERIFY(!spinner.isEmpty());
     QVERIFY(panel.contains(spinner));
     QVERIFY(client.contains(panel));
     QVERIFY(client.contains(grid));
     QVERIFY(panel.bottom() < grid.top());
-    QVERIFY(showsUncovered(shotOf(form), spinner, *form.SpinEdit1));
+    QVERIFY(showsUncovered(window, spinner, *form.SpinEdit1));
+
+    // The pane keeps the same design margin to the left of, to the right of and below the grid
+    // as the spinner keeps inside its panel.
+    const int margin = spinner.left() - panel.left();
+    QVERIFY(margin > 0);
+    QCOMPARE(panel.left(), grid.left());
+    QCOMPARE(grid.left() - pane.left(), margin);
+    QCOMPARE(pane.right() - grid.right(), margin);
+    QCOMPARE(pane.bottom() - grid.bottom(), margin);
+
+    // In that margin the pane's frame is drawn: it stands out from the plain background beside
+    // the last tab.
+    const QTabBar &tabs = *form.TabControl1->tabBar();
+    const QRect lastTab = tabs.tabRect(11).translated(tabs.mapTo(&form, QPoint(0, 0)));
+    const QColor background = window.pixelColor(lastTab.right() + 10, lastTab.center().y());
+    QVERIFY(window.pixelColor(pane.left(), grid.center().y()) != background);
 }
 
 void TestMainWindowPaint::dayNumbersInTheirCellsAndTheHeldDayHighlighted()
