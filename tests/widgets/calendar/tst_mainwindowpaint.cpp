@@ -116,6 +116,7 @@ void TestMainWindowPaint::spinnerAboveTheGridInAnEvenPane()
     // as the spinner keeps inside its panel.
     const int margin = spinner.left() - panel.left();
     QVERIFY(margin > 0);
+    QCOMPARE(spinner.top() - panel.top(), margin);
     QCOMPARE(panel.left(), grid.left());
     QCOMPARE(grid.left() - pane.left(), margin);
     QCOMPARE(pane.right() - grid.right(), margin);
@@ -168,6 +169,14 @@ void TestMainWindowPaint::dayNumbersInTheirCellsAndTheHeldDayHighlighted()
     // Sunday 31 December, before the month, is blank.
     const QRect before = cell(1, 0).adjusted(3, 3, -3, -3);
     QVERIFY(inkIn(window, before, base).isEmpty());
+    // Every weekday heading is drawn in its column.
+    for (int column = 0; column < 7; ++column) {
+        const QRect box = cell(0, column);
+        const QRect ink = inkIn(window, box.adjusted(3, 3, -3, -3), base);
+        const QByteArray name = "heading " + QByteArray::number(column);
+        QVERIFY2(!ink.isEmpty(), name);
+        QVERIFY2(qAbs(ink.center().x() - box.center().x()) <= 2, name);
+    }
 }
 
 void TestMainWindowPaint::monthPanelLeftOfTheClockInTheStatusBar()

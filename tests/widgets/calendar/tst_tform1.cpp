@@ -364,11 +364,21 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
     QCOMPARE(accessibleText(form.SpinEdit1), QStringLiteral("Select Year"));
     QCOMPARE(accessibleText(form.Calendar1), QStringLiteral("Wednesday, January 31, 2024"));
     // The grid's first child is its first heading, Sunday's.
-    QAccessibleInterface *firstHeading
-        = QAccessible::queryAccessibleInterface(form.Calendar1)->child(0);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form.Calendar1);
+    QAccessibleInterface *firstHeading = grid->child(0);
     QVERIFY(firstHeading);
     QCOMPARE(firstHeading->text(QAccessible::Name), QStringLiteral("Sun"));
     QCOMPARE(firstHeading->role(), QAccessible::ColumnHeader);
+    QCOMPARE(grid->tableInterface()->columnDescription(0), QStringLiteral("Sun"));
+    // The held day, 31 January 2024, in the fifth week's Wednesday column: a selectable cell,
+    // selected, with nothing inside it.
+    QAccessibleInterface *held = grid->tableInterface()->cellAt(4, 3);
+    QVERIFY(held);
+    QCOMPARE(held->text(QAccessible::Name), QStringLiteral("31"));
+    QVERIFY(held->state().selectable);
+    QVERIFY(held->state().selected);
+    QCOMPARE(held->childCount(), 0);
+    QCOMPARE(firstHeading->childCount(), 0);
     QCOMPARE(
         QAccessible::queryAccessibleInterface(panel(fixture, calendar::CalendarView::TimePanel))
             ->role(),
