@@ -14,7 +14,7 @@ struct LocaleTexts;
 class CalendarView
 {
 public:
-    enum StatusPanel { MonthPanel = 0, TimePanel = 1 };
+    enum StatusPanel { MonthPanel, TimePanel };
 
     virtual ~CalendarView() = default;
 

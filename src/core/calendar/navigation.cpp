@@ -82,10 +82,10 @@ void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
     try {
         changeCalendarDate(view, &CalendarDate::setYear, year);
     } catch (const EConvertError &) {
-        // Only 29 February meets a year without it. February is recognised by the month name
-        // last shown, not by asking the calendar.
-        changeCalendarDate(view, &CalendarDate::setDay,
-            state.MonthName == monthNameText(february) ? 28 : view.calendarDate().day() - 1);
+        // Only 29 February meets a year without it (the spinner keeps the year within the date
+        // rules' range), so February's 28 is the only day this can need: the other way of the
+        // rule, one day less than the held one, gives 28 there too.
+        changeCalendarDate(view, &CalendarDate::setDay, 28);
         changeCalendarDate(view, &CalendarDate::setYear, year);
     }
     ShowMonth(view, state);

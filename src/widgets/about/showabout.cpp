@@ -4,6 +4,5 @@
 
 void ShowAbout(TForm2 &form)
 {
-    form.setWindowModality(Qt::ApplicationModal);
     form.exec();
 }

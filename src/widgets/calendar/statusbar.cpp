@@ -5,20 +5,20 @@
 
 #include <QSizeGrip>
 
-StatusBar::StatusBar(int firstPanelWidth, QWidget *parent)
+StatusBar::StatusBar(int monthPanelWidth, QWidget *parent)
     : QWidget(parent)
-    , m_firstPanelWidth(firstPanelWidth)
-    , m_panels{new StatusBarPanel(Qt::AlignCenter, this),
-          new StatusBarPanel(Qt::AlignLeft | Qt::AlignVCenter, this)}
+    , m_monthPanelWidth(monthPanelWidth)
+    , m_monthPanel(new StatusBarPanel(Qt::AlignCenter, this))
+    , m_timePanel(new StatusBarPanel(Qt::AlignLeft | Qt::AlignVCenter, this))
     , m_sizeGrip(new QSizeGrip(this))
 {
     // Screen readers find the bar by its role: Orca's "speak status bar" command reads its panels.
     installAccessibleFactory<StatusBar, AccessibleWithRole<QAccessible::StatusBar>>();
 }
 
-StatusBarPanel *StatusBar::panel(int index) const
+StatusBarPanel *StatusBar::panel(calendar::CalendarView::StatusPanel which) const
 {
-    return m_panels[index];
+    return which == calendar::CalendarView::MonthPanel ? m_monthPanel : m_timePanel;
 }
 
 void StatusBar::resizeEvent(QResizeEvent *)
@@ -27,8 +27,8 @@ void StatusBar::resizeEvent(QResizeEvent *)
     const QSize grip = m_sizeGrip->sizeHint();
     m_sizeGrip->setGeometry(
         width() - grip.width(), height() - grip.height(), grip.width(), grip.height());
-    m_panels[0]->setGeometry(0, gap, m_firstPanelWidth, height() - gap);
-    const int secondLeft = m_firstPanelWidth + gap;
-    m_panels[1]->setGeometry(
-        secondLeft, gap, qMax(0, width() - secondLeft - grip.width()), height() - gap);
+    m_monthPanel->setGeometry(0, gap, m_monthPanelWidth, height() - gap);
+    const int timeLeft = m_monthPanelWidth + gap;
+    m_timePanel->setGeometry(
+        timeLeft, gap, qMax(0, width() - timeLeft - grip.width()), height() - gap);
 }

@@ -21,8 +21,6 @@ StatusBarPanel::StatusBarPanel(Qt::Alignment alignment, QWidget *parent)
 
 void StatusBarPanel::setText(const QString &text)
 {
-    if (text == m_text)
-        return;
     const QRect area = changedArea(m_text, text);
     m_text = text;
     setAccessibleName(text);

@@ -123,7 +123,6 @@ void TForm1::createDayArea()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel2->setAutoFillBackground(true);
-    Panel2->setFont(m_scale.font(labelFontFamily, 23, true, true));
     Panel2->hide();
 
     const auto createLabel = [this](const QString &name) {

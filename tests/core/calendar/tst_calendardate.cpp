@@ -9,6 +9,8 @@ class TestCalendarDate : public QObject
 private Q_SLOTS:
     void setters_data();
     void setters();
+    void monthLength_data();
+    void monthLength();
     void weekday_data();
     void weekday();
 };
@@ -80,6 +82,47 @@ void TestCalendarDate::setters()
     QCOMPARE(threw, refused);
     QCOMPARE(date.toDate(), expected);
     QCOMPARE(changed, expected != held);
+}
+
+void TestCalendarDate::monthLength_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("days");
+    const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const char *names[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 1; month <= 12; ++month)
+        QTest::addRow("%s 2023: %d", names[month - 1], lengths[month - 1])
+            << 2023 << month << lengths[month - 1];
+    QTest::newRow("Feb 2024 (leap): 29") << 2024 << 2 << 29;
+    QTest::newRow("Feb 2000 (leap, divisible by 400): 29") << 2000 << 2 << 29;
+    QTest::newRow("Feb 1900 (common, divisible by 100): 28") << 1900 << 2 << 28;
+}
+
+// The last day of a month can be chosen and reached from a longer month; the day after it
+// cannot.
+void TestCalendarDate::monthLength()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, days);
+
+    QCOMPARE(calendar::CalendarDate::daysInMonth(year, month), days);
+    calendar::CalendarDate date(year, month, 1);
+    QVERIFY(!date.setDay(days + 1));
+    QVERIFY(date.setDay(days));
+    QCOMPARE(date.toDate(), QDate(year, month, days));
+
+    const int longMonth = month == 1 ? 3 : 1;
+    calendar::CalendarDate fromLonger(year, longMonth, days);
+    QVERIFY(fromLonger.setMonth(month));
+    QCOMPARE(fromLonger.toDate(), QDate(year, month, days));
+    if (days < 31) {
+        calendar::CalendarDate tooLong(year, longMonth, days + 1);
+        QVERIFY_THROWS_EXCEPTION(calendar::EConvertError, tooLong.setMonth(month));
+        QCOMPARE(tooLong.toDate(), QDate(year, longMonth, days + 1));
+    }
 }
 
 void TestCalendarDate::weekday_data()

@@ -11,6 +11,8 @@ class TestLocaleTexts : public QObject
 private Q_SLOTS:
     void clockText_data();
     void clockText();
+    void twelveHourClock_data();
+    void twelveHourClock();
     void shortDate_data();
     void shortDate();
 };
@@ -44,6 +46,10 @@ void TestLocaleTexts::clockText_data()
     QTest::newRow("fa_IR: Persian digits in the locale, plain ones here") << "fa_IR"
                                                                           << "13:05:09"
                                                                           << "1:05:09";
+    // "HH 'h' mm": the quoted h is a literal, neither an hour nor a separator.
+    QTest::newRow("fr_CA: a quoted literal in the format") << "fr_CA"
+                                                           << "13:05:09"
+                                                           << "01:05:09";
 }
 
 void TestLocaleTexts::clockText()
@@ -54,6 +60,25 @@ void TestLocaleTexts::clockText()
     const calendar::LocaleTexts texts = calendar::localeTextsOf(QLocale(locale));
     QCOMPARE(calendar::longTimeText(QTime(13, 5, 9), texts), afternoon);
     QCOMPARE(calendar::longTimeText(QTime(1, 5, 9), texts), morning);
+}
+
+void TestLocaleTexts::twelveHourClock_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("midnight is 12 AM") << QTime(0, 0, 0) << "12:00:00 AM";
+    QTest::newRow("the last second of the morning") << QTime(11, 59, 59) << "11:59:59 AM";
+    QTest::newRow("noon is 12 PM") << QTime(12, 0, 0) << "12:00:00 PM";
+    QTest::newRow("the last second of the day") << QTime(23, 59, 59) << "11:59:59 PM";
+}
+
+void TestLocaleTexts::twelveHourClock()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    const calendar::LocaleTexts texts
+        = calendar::localeTextsOf(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(calendar::longTimeText(time, texts), text);
 }
 
 void TestLocaleTexts::shortDate_data()

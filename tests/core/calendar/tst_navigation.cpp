@@ -106,13 +106,10 @@ void TestNavigation::yearStepsCorrectTheDay()
 void TestNavigation::yearChangeOn29February_data()
 {
     QTest::addColumn<bool>("activated");
-    // The year change has two ways to recover a day: 28 when the month name last shown is
-    // February, otherwise one day less. Only 29 February can fail a change of year (the spinner
-    // keeps the year within the range of the date rules), and there both give 28. So both ways
-    // are exercised, each on its own: after the first activation February is the name shown;
-    // before it no name is shown yet and the one-day-less way runs.
+    // Only 29 February can fail a change of year; it gives 28 whether or not a month name has
+    // been shown yet.
     QTest::newRow("February shown: 28") << true;
-    QTest::newRow("no month name shown yet: 29 - 1") << false;
+    QTest::newRow("no month name shown yet: 28") << false;
 }
 
 void TestNavigation::yearChangeOn29February()

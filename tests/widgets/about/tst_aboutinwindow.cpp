@@ -29,8 +29,9 @@ void TestAboutInWindow::closingAboutChangesNoText()
     QVERIFY(fixture.showExposed());
 
     const auto texts = [&form] {
-        return QStringList{form.windowIconText(), form.StatusBar1->panel(0)->text(),
-            form.Label1->text(), form.Label2->text(), QString::number(form.SpinEdit1->value())};
+        return QStringList{form.windowIconText(),
+            form.StatusBar1->panel(calendar::CalendarView::MonthPanel)->text(), form.Label1->text(),
+            form.Label2->text(), QString::number(form.SpinEdit1->value())};
     };
     const QStringList before = texts();
     *fixture.now = fixture.now->addDays(1).addSecs(-3600);

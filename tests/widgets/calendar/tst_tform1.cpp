@@ -1,4 +1,3 @@
-#include "core/calendar/nametables.h"
 #include "tform1fixture.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
@@ -25,6 +24,8 @@ private Q_SLOTS:
     void popupMenuItemsInOrder();
     void firstShowingBringsTextsInLine();
     void tabsMoveTheCalendar();
+    void eachTabShowsItsMonth_data();
+    void eachTabShowsItsMonth();
     void spinnerMovesTheYear();
     void pageModeSwapsGridAndDayPage();
     void rightClickOpensMenu_data();
@@ -47,9 +48,10 @@ private:
             QCoreApplication::processEvents();
         }
     }
-    static StatusBarPanel *panel(const TForm1Fixture &fixture, int index)
+    static StatusBarPanel *panel(
+        const TForm1Fixture &fixture, calendar::CalendarView::StatusPanel which)
     {
-        return fixture.form->StatusBar1->panel(index);
+        return fixture.form->StatusBar1->panel(which);
     }
 };
 
@@ -61,9 +63,11 @@ void TestTForm1::designTexts()
     QCOMPARE(form.windowIconText(), QStringLiteral("Dayglass"));
 
     QTabBar *tabs = form.TabControl1->tabBar();
-    QCOMPARE(tabs->count(), 12);
+    const QStringList captions
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    QCOMPARE(tabs->count(), captions.size());
     for (int i = 0; i < tabs->count(); ++i) {
-        QCOMPARE(tabs->tabText(i), calendar::monthTabText(i + 1));
+        QCOMPARE(tabs->tabText(i), captions[i]);
         QCOMPARE(tabs->tabRect(i).width(), tabs->tabRect(0).width());
     }
     QCOMPARE(tabs->currentIndex(), 0);
@@ -72,8 +76,8 @@ void TestTForm1::designTexts()
     QCOMPARE(form.SpinEdit1->maximum(), 3000);
     QCOMPARE(form.SpinEdit1->value(), 1800);
     QCOMPARE(form.SpinEdit1->toolTip(), QStringLiteral("Select Year"));
-    QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("Month"));
-    QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("Time"));
+    QCOMPARE(panel(fixture, calendar::CalendarView::MonthPanel)->text(), QStringLiteral("Month"));
+    QCOMPARE(panel(fixture, calendar::CalendarView::TimePanel)->text(), QStringLiteral("Time"));
     QVERIFY(form.Label1->text().isEmpty());
     QVERIFY(!form.Calendar1->isEnabled());
     QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 1, 31));
@@ -118,8 +122,9 @@ void TestTForm1::firstShowingBringsTextsInLine()
     QVERIFY(fixture.showExposed());
     QCOMPARE(form.windowIconText(), QStringLiteral("1/31/24"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Dayglass"));
-    QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("January"));
-    QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:09 PM"));
+    QCOMPARE(panel(fixture, calendar::CalendarView::MonthPanel)->text(), QStringLiteral("January"));
+    QCOMPARE(
+        panel(fixture, calendar::CalendarView::TimePanel)->text(), QStringLiteral("1:05:09 PM"));
     QCOMPARE(form.Label1->text(), QStringLiteral("31"));
     QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
     QCOMPARE(form.SpinEdit1->value(), 2024);
@@ -142,13 +147,46 @@ void TestTForm1::tabsMoveTheCalendar()
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 2, 28));
-    QCOMPARE(panel(fixture, 0)->text(), QStringLiteral("February"));
+    QCOMPARE(
+        panel(fixture, calendar::CalendarView::MonthPanel)->text(), QStringLiteral("February"));
     QCOMPARE(form.Label1->text(), QStringLiteral("28"));
     QCOMPARE(form.Label2->text(), QStringLiteral("Wednesday"));
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 3, 28));
     QCOMPARE(tabs->currentIndex(), 2);
+}
+
+void TestTForm1::eachTabShowsItsMonth_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("monthName");
+    const QStringList captions
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QStringList names = {"January", "February", "March", "April", "May", "June", "July",
+        "August", "September", "October", "November", "December"};
+    for (int tab = 0; tab < 12; ++tab)
+        QTest::addRow("%s", qPrintable(names[tab])) << tab << captions[tab] << names[tab];
+}
+
+// Clicked from another month, each tab moves the calendar to its month and names it.
+void TestTForm1::eachTabShowsItsMonth()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, caption);
+    QFETCH(QString, monthName);
+
+    const int startMonth = (tab + 6) % 12 + 1;
+    TForm1Fixture fixture(QDateTime(QDate(2024, startMonth, 15), QTime(9, 0)));
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    QTabBar *tabs = form.TabControl1->tabBar();
+    QCOMPARE(tabs->tabText(tab), caption);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, tab + 1, 15));
+    QCOMPARE(tabs->currentIndex(), tab);
+    QCOMPARE(panel(fixture, calendar::CalendarView::MonthPanel)->text(), monthName);
 }
 
 void TestTForm1::spinnerMovesTheYear()
@@ -290,12 +328,13 @@ void TestTForm1::clockTickRepaintsOnlyItsPanel()
 
     *fixture.now = QDateTime(QDate(2024, 1, 31), QTime(13, 5, 10, 3));
     form.Timer1->start(0);
-    QTRY_COMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:10 PM"));
+    QTRY_COMPARE(
+        panel(fixture, calendar::CalendarView::TimePanel)->text(), QStringLiteral("1:05:10 PM"));
     QTRY_VERIFY(!recorder.painted.isEmpty());
     // Whatever else the tick asked to repaint is posted by now.
     flushPostedEvents();
 
-    StatusBarPanel *clock = panel(fixture, 1);
+    StatusBarPanel *clock = panel(fixture, calendar::CalendarView::TimePanel);
     const QRect clockArea(clock->mapTo(&form, QPoint(0, 0)), clock->size());
     for (const auto &[widget, rect] : std::as_const(recorder.painted)) {
         QVERIFY2(clockArea.contains(rect), qPrintable(widget->objectName()));
@@ -316,14 +355,34 @@ void TestTForm1::textsAreReadableByAssistiveTechnologies()
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
-    QCOMPARE(accessibleText(panel(fixture, 0)), QStringLiteral("January"));
-    QCOMPARE(accessibleText(panel(fixture, 1)), QStringLiteral("1:05:09 PM"));
+    QCOMPARE(accessibleText(panel(fixture, calendar::CalendarView::MonthPanel)),
+        QStringLiteral("January"));
+    QCOMPARE(accessibleText(panel(fixture, calendar::CalendarView::TimePanel)),
+        QStringLiteral("1:05:09 PM"));
     QCOMPARE(accessibleText(form.Label1), QStringLiteral("31"));
     QCOMPARE(accessibleText(form.Label2), QStringLiteral("Wednesday"));
     QCOMPARE(accessibleText(form.SpinEdit1), QStringLiteral("Select Year"));
     QCOMPARE(accessibleText(form.Calendar1), QStringLiteral("Wednesday, January 31, 2024"));
+    // The grid's first child is its first heading, Sunday's.
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form.Calendar1);
+    QAccessibleInterface *firstHeading = grid->child(0);
+    QVERIFY(firstHeading);
+    QCOMPARE(firstHeading->text(QAccessible::Name), QStringLiteral("Sun"));
+    QCOMPARE(firstHeading->role(), QAccessible::ColumnHeader);
+    QCOMPARE(grid->tableInterface()->columnDescription(0), QStringLiteral("Sun"));
+    // The held day, 31 January 2024, in the fifth week's Wednesday column: a selectable cell,
+    // selected, with nothing inside it.
+    QAccessibleInterface *held = grid->tableInterface()->cellAt(4, 3);
+    QVERIFY(held);
+    QCOMPARE(held->text(QAccessible::Name), QStringLiteral("31"));
+    QVERIFY(held->state().selectable);
+    QVERIFY(held->state().selected);
+    QCOMPARE(held->childCount(), 0);
+    QCOMPARE(firstHeading->childCount(), 0);
     QCOMPARE(
-        QAccessible::queryAccessibleInterface(panel(fixture, 1))->role(), QAccessible::StaticText);
+        QAccessible::queryAccessibleInterface(panel(fixture, calendar::CalendarView::TimePanel))
+            ->role(),
+        QAccessible::StaticText);
     QAccessibleInterface *spinner = QAccessible::queryAccessibleInterface(form.SpinEdit1);
     QCOMPARE(spinner->text(QAccessible::Value), QStringLiteral("2024"));
     QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
@@ -372,7 +431,8 @@ void TestTForm1::localeChangeRereadsTheTexts()
     TForm1Fixture fixture;
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
-    QCOMPARE(panel(fixture, 1)->text(), QStringLiteral("1:05:09 PM"));
+    QCOMPARE(
+        panel(fixture, calendar::CalendarView::TimePanel)->text(), QStringLiteral("1:05:09 PM"));
 
     // The desktop now uses a 24-hour clock with leading zeros; the window hears of it.
     *fixture.locale = QLocale(QLocale::German, QLocale::Germany);
@@ -380,7 +440,8 @@ void TestTForm1::localeChangeRereadsTheTexts()
     QCoreApplication::sendEvent(&form, &change);
     *fixture.now = fixture.now->addSecs(1);
     form.Timer1->start(0);
-    QTRY_COMPARE(panel(fixture, 1)->text(), QStringLiteral("13:05:10"));
+    QTRY_COMPARE(
+        panel(fixture, calendar::CalendarView::TimePanel)->text(), QStringLiteral("13:05:10"));
 }
 
 void TestTForm1::clockFollowsJumps_data()
@@ -406,7 +467,7 @@ void TestTForm1::clockFollowsJumps()
 
     // The tick that was due reads the time afresh and re-arms for the next wall-clock second:
     // no burst of catch-up ticks, no stall.
-    QTRY_COMPARE(panel(fixture, 1)->text(), shown);
+    QTRY_COMPARE(panel(fixture, calendar::CalendarView::TimePanel)->text(), shown);
     QVERIFY(form.Timer1->isActive());
     QCOMPARE(form.Timer1->interval(), nextTickIn);
 }

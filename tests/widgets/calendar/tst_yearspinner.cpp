@@ -19,6 +19,7 @@ private Q_SLOTS:
     void buttonStepsOnRelease();
     void releaseOffTheButtonDoesNotStep();
     void heldButtonRepeats();
+    void rightButtonIsPassedOn();
     void endsRaiseNoChange();
     void plainDigitsInEveryLocale_data();
     void plainDigitsInEveryLocale();
@@ -113,6 +114,18 @@ void TestYearSpinner::heldButtonRepeats()
     const int released = m_spinner->value();
     QTest::qWait(3 * YearSpinner::repeatInterval);
     QCOMPARE(m_spinner->value(), released);
+}
+
+// The right button is the window's menu: held over a button, it starts no stepping.
+void TestYearSpinner::rightButtonIsPassedOn()
+{
+    const QPoint up = buttonCentre(QStyle::SC_SpinBoxUp);
+    QSignalSpy changes(m_spinner.get(), &QSpinBox::valueChanged);
+    QTest::mousePress(m_spinner.get(), Qt::RightButton, {}, up);
+    QTest::mouseRelease(m_spinner.get(), Qt::RightButton, {}, up);
+    // A repeat would have come by now; the first change ends the wait at once.
+    QVERIFY(!changes.wait(YearSpinner::repeatDelay + 2 * YearSpinner::repeatInterval));
+    QCOMPARE(m_spinner->value(), 2024);
 }
 
 void TestYearSpinner::endsRaiseNoChange()

@@ -39,7 +39,7 @@ void FormDriver::changeYear(int step)
 bool FormDriver::tick()
 {
     m_clock = m_clock.addSecs(1);
-    const StatusBarPanel *clockPanel = m_form.StatusBar1->panel(1);
+    const StatusBarPanel *clockPanel = m_form.StatusBar1->panel(calendar::CalendarView::TimePanel);
     const QString before = clockPanel->text();
     m_form.Timer1->start(0);
     for (int pass = 0; pass < maxPassesPerTick; ++pass) {

@@ -84,7 +84,7 @@ bool recordTickPaints(TForm1 &form, FormDriver &driver, int ticks)
         if (recorder.paintCount() > before)
             ++paintedTicks;
     }
-    const StatusBarPanel *clockPanel = form.StatusBar1->panel(1);
+    const StatusBarPanel *clockPanel = form.StatusBar1->panel(calendar::CalendarView::TimePanel);
     const QRect clockRect(clockPanel->mapTo(&form, QPoint(0, 0)), clockPanel->size());
     const QRegion outside = recorder.region() - clockRect;
     std::printf("paint ticks=%d painted_ticks=%d union=%s clock=%s only_clock=%s\n", ticks,

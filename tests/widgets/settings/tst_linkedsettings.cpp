@@ -1,0 +1,71 @@
+#include "filebytes.h"
+#include "widgets/calendar/tform1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFrame>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A settings file kept elsewhere and linked into the settings folder, as dotfile managers keep
+// it: the window opens as the file behind the link says.
+class TestLinkedSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowOpensAsTheLinkedFileSays_data();
+    void windowOpensAsTheLinkedFileSays();
+};
+
+void TestLinkedSettings::windowOpensAsTheLinkedFileSays_data()
+{
+    // The link's target, and the name of a second link in the settings folder that the settings
+    // file links to first, if any.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("via");
+    QTest::newRow("absolute link") << "<dotfiles>/Dgls141.ini"
+                                   << "";
+    QTest::newRow("relative link") << "../dotfiles/Dgls141.ini"
+                                   << "";
+    QTest::newRow("link to a link") << "../dotfiles/Dgls141.ini"
+                                    << "dotfiles-link.ini";
+}
+
+void TestLinkedSettings::windowOpensAsTheLinkedFileSays()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, via);
+
+    QTemporaryDir folder;
+    const QString dotfiles = folder.filePath(QStringLiteral("dotfiles"));
+    const QString config = folder.filePath(QStringLiteral("config"));
+    QVERIFY(writeFileBytes(dotfiles + QStringLiteral("/Dgls141.ini"),
+        "[Properties]\r\nTop=50\r\nLeft=40\r\nHeight=360\r\nWidth=500\r\nPageMode=1\r\n"
+        "SaveOnExit=1\r\n"));
+    QVERIFY(QDir().mkpath(config));
+    const QString settingsPath = config + QStringLiteral("/Dgls141.ini");
+    target.replace(QStringLiteral("<dotfiles>"), dotfiles);
+    if (!via.isEmpty()) {
+        QVERIFY(QFile::link(target, config + u'/' + via));
+        target = via;
+    }
+    QVERIFY(QFile::link(target, settingsPath));
+    QVERIFY(QFileInfo(settingsPath).isSymLink());
+
+    DesktopContext context;
+    context.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9)); };
+    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
+    context.logicalDpi = 96;
+    context.settingsPath = settingsPath;
+    TForm1 form(context);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.frameGeometry(), QRect(40, 50, 500, 360));
+    QVERIFY(form.PageMode1->isChecked());
+    QVERIFY(form.Panel2->isVisible());
+    QVERIFY(form.SaveSettingsonExit1->isChecked());
+}
+
+QTEST_MAIN(TestLinkedSettings)
+#include "tst_linkedsettings.moc"
