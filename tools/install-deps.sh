@@ -13,7 +13,7 @@ build) packages=("${build[@]}") ;;
 # Without the Wayland plugin the window could open only through X.
 run) packages=("${build[@]}" qt6-wayland) ;;
 test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
-    file) ;;
+    file adwaita-qt6) ;;
 format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;

@@ -7,12 +7,15 @@
 #include "widgets/about/showabout.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/calendar/monthgrid.h"
+#include "widgets/calendar/monthgridaccessible.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -45,8 +48,11 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
     // A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the
-    // title and the status bar of the window that has the focus.
-    installAccessibleFactory<TForm1, AccessibleWithRole<QAccessible::Window>>();
+    // title and the status bar of the window that has the focus; the day page a panel, since a
+    // frame is a window to them; the grid a table.
+    installAccessibleFactory<TForm1, AccessibleWindow>();
+    installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
+    installMonthGridAccessibleFactory();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(productName);
     // The application title: what the taskbar shows, and the caption of error boxes.
@@ -217,6 +223,7 @@ void TForm1::armTimer1(QTime now)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    windowHandle()->installEventFilter(this);
     // Under a window manager that never focuses new windows the window is never activated; its
     // texts must still be in line when it is first shown.
     if (!m_shownOnce) {
@@ -345,6 +352,7 @@ void TForm1::Timer1Timer()
 void TForm1::PageMode1Click()
 {
     calendar::SwitchPageMode(*this, m_settings.PageMode);
+    tellDayAreaWhenHeard();
 }
 
 void TForm1::SaveSettingsonExit1Click()
@@ -378,6 +386,7 @@ calendar::CalendarDate TForm1::calendarDate() const
 void TForm1::setCalendarDate(const calendar::CalendarDate &date)
 {
     Calendar1->setDate(date);
+    updateDayAreaDescription();
 }
 
 int TForm1::selectedTab() const
@@ -414,11 +423,13 @@ void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
 void TForm1::setDayNumberCaption(const QString &text)
 {
     Label1->setText(text);
+    updateDayAreaDescription();
 }
 
 void TForm1::setDayNameCaption(const QString &text)
 {
     Label2->setText(text);
+    updateDayAreaDescription();
 }
 
 void TForm1::setTabAccessibleName(int index, const QString &name)
@@ -440,6 +451,47 @@ void TForm1::setPageModeShown(bool shown)
 {
     PageMode1->setChecked(shown);
     Panel2->setVisible(shown);
+    // Covered by the page, the grid is hidden too, so that screen readers read only the page.
+    Calendar1->setVisible(!shown);
+    updateDayAreaDescription();
+}
+
+// The window's accessible description is what its day area shows: the day page's two texts, or
+// the grid's date. A screen reader speaks it when it changes while the window has its attention,
+// which is how switching Page Mode is heard.
+void TForm1::updateDayAreaDescription()
+{
+    const QString shown = Panel2->isVisibleTo(this) ? Label1->text() + u' ' + Label2->text()
+                                                    : Calendar1->accessibleName();
+    if (accessibleDescription() != shown)
+        setAccessibleDescription(shown);
+}
+
+// The switch comes from the menu, whose closing hands the keyboard back to the window only after
+// the handler has run; and Qt tells screen readers that a description changed without telling the
+// new text, which they then take from what they read before. So the change is told once more when
+// the window has the keyboard again, by then with the new text.
+void TForm1::tellDayAreaWhenHeard()
+{
+    m_dayAreaToTell = true;
+    if (!QApplication::activePopupWidget() && windowHandle() && windowHandle()->isActive())
+        QMetaObject::invokeMethod(this, &TForm1::tellDayArea, Qt::QueuedConnection);
+}
+
+void TForm1::tellDayArea()
+{
+    if (!m_dayAreaToTell)
+        return;
+    m_dayAreaToTell = false;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::FocusIn && m_dayAreaToTell)
+        QMetaObject::invokeMethod(this, &TForm1::tellDayArea, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::setApplicationTitle(const QString &title)

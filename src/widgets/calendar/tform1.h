@@ -11,10 +11,10 @@
 // number, as members and as object names.
 
 #include "core/calendar/calendarview.h"
-#include "core/desktopcontext.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
 #include "core/calendar/pagemodeview.h"
+#include "core/desktopcontext.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
 #include "widgets/designscale.h"
@@ -84,6 +84,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createTabControl();
@@ -94,6 +95,9 @@ private:
     void armTimer1(QTime now);
     void fitOuterSize();
     void openPopupMenuFromKeyboard();
+    void updateDayAreaDescription();
+    void tellDayAreaWhenHeard();
+    void tellDayArea();
 
     // Handlers.
     void FormCreate();
@@ -148,6 +152,8 @@ private:
     // Shift+F10, the other usual key for a context menu besides the Menu key.
     QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;
+    // Page Mode was switched and screen readers are still to hear it (tellDayAreaWhenHeard).
+    bool m_dayAreaToTell = false;
     // The stored outer size, until the window manager's frame is known and the inner size can
     // be set so that the frame fits it.
     std::optional<QSize> m_outerSizeToFit;
