@@ -46,11 +46,17 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
     return nullptr;
 }
 
-template <typename Widget, typename Interface> void installAccessibleFactory()
+// Installs a factory once, however often it is asked for.
+template <QAccessible::InterfaceFactory factory> void installAccessibleFactoryOnce()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(&accessibleFor<Widget, Interface>);
+        QAccessible::installFactory(factory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+template <typename Widget, typename Interface> void installAccessibleFactory()
+{
+    installAccessibleFactoryOnce<&accessibleFor<Widget, Interface>>();
 }
