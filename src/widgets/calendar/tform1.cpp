@@ -14,8 +14,6 @@
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -223,7 +221,6 @@ void TForm1::armTimer1(QTime now)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    windowHandle()->installEventFilter(this);
     // Under a window manager that never focuses new windows the window is never activated; its
     // texts must still be in line when it is first shown.
     if (!m_shownOnce) {
@@ -352,7 +349,6 @@ void TForm1::Timer1Timer()
 void TForm1::PageMode1Click()
 {
     calendar::SwitchPageMode(*this, m_settings.PageMode);
-    tellDayAreaWhenHeard();
 }
 
 void TForm1::SaveSettingsonExit1Click()
@@ -457,41 +453,14 @@ void TForm1::setPageModeShown(bool shown)
 }
 
 // The window's accessible description is what its day area shows: the day page's two texts, or
-// the grid's date. A screen reader speaks it when it changes while the window has its attention,
-// which is how switching Page Mode is heard.
+// the grid's date. Screen readers say it after the title whenever the window becomes active again,
+// as it does when the menu that switched Page Mode closes: so the switch is heard at once.
 void TForm1::updateDayAreaDescription()
 {
     const QString shown = Panel2->isVisibleTo(this) ? Label1->text() + u' ' + Label2->text()
                                                     : Calendar1->accessibleName();
     if (accessibleDescription() != shown)
         setAccessibleDescription(shown);
-}
-
-// The switch comes from the menu, whose closing hands the keyboard back to the window only after
-// the handler has run; and Qt tells screen readers that a description changed without telling the
-// new text, which they then take from what they read before. So the change is told once more when
-// the window has the keyboard again, by then with the new text.
-void TForm1::tellDayAreaWhenHeard()
-{
-    m_dayAreaToTell = true;
-    if (!QApplication::activePopupWidget() && windowHandle() && windowHandle()->isActive())
-        QMetaObject::invokeMethod(this, &TForm1::tellDayArea, Qt::QueuedConnection);
-}
-
-void TForm1::tellDayArea()
-{
-    if (!m_dayAreaToTell)
-        return;
-    m_dayAreaToTell = false;
-    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == windowHandle() && event->type() == QEvent::FocusIn && m_dayAreaToTell)
-        QMetaObject::invokeMethod(this, &TForm1::tellDayArea, Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::setApplicationTitle(const QString &title)

@@ -84,7 +84,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createTabControl();
@@ -96,8 +95,6 @@ private:
     void fitOuterSize();
     void openPopupMenuFromKeyboard();
     void updateDayAreaDescription();
-    void tellDayAreaWhenHeard();
-    void tellDayArea();
 
     // Handlers.
     void FormCreate();
@@ -152,8 +149,6 @@ private:
     // Shift+F10, the other usual key for a context menu besides the Menu key.
     QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;
-    // Page Mode was switched and screen readers are still to hear it (tellDayAreaWhenHeard).
-    bool m_dayAreaToTell = false;
     // The stored outer size, until the window manager's frame is known and the inner size can
     // be set so that the frame fits it.
     std::optional<QSize> m_outerSizeToFit;
