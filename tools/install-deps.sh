@@ -15,7 +15,7 @@ run) packages=("${build[@]}" qt6-wayland) ;;
 # The other desktops the tests start (tools/with-desktop.sh): i3, and weston with Qt's Wayland
 # plugin; i3-msg comes with i3-wm.
 test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
-    file i3-wm weston qt6-wayland) ;;
+    file i3-wm weston qt6-wayland adwaita-qt6) ;;
 format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;

@@ -12,7 +12,8 @@ window as a frame with a status bar, and the held date as the current tab's name
 spinner's description, also after a tab change and a year change made through the bus. Last it
 moves the program through awkward months with the year spinner and the month tabs, as a screen
 reader user can, and reads the grid cell by cell as a table against a Gregorian calendar computed
-here.
+here. It also checks that the tab list holds only its twelve tabs and that the year's text is
+read-only.
 """
 
 import calendar
@@ -381,12 +382,31 @@ def check_window_roles(application):
         fail("status bar should read the month and the clock, reads %r" % texts)
 
 
+def check_only_what_is_there(application):
+    """The tab list counts its twelve tabs and nothing hidden; the year's text is read-only."""
+    import pyatspi
+    tab_list = the_one(application, pyatspi.ROLE_PAGE_TAB_LIST, "month tab strip")
+    tab_list.clearCache()
+    roles = [tab_list.getChildAtIndex(index).getRole() for index in range(tab_list.childCount)]
+    if roles != [pyatspi.ROLE_PAGE_TAB] * 12:
+        fail("the tab list should hold the 12 tabs only, holds %r" % roles)
+    spinner = the_one(application, pyatspi.ROLE_SPIN_BUTTON, "year spinner")
+    states = spinner.getState()
+    if not states.contains(pyatspi.STATE_READ_ONLY) or states.contains(pyatspi.STATE_EDITABLE):
+        fail("the year spinner's text should be read-only")
+    grid = the_one(application, pyatspi.ROLE_TABLE, "month grid")
+    if not grid.getState().contains(pyatspi.STATE_SHOWING):
+        fail("the grid should be showing while Page Mode is off")
+    print("read: 12 tabs and nothing else, a read-only year, the grid showing")
+
+
 def check_spoken_date(program, started_on):
     """The held date is what a screen reader hears on the current tab and on the spinner, and
     follows a tab change and a year change made through the bus, as a screen reader would."""
     import pyatspi
     application = application_of(program.pid)
     check_window_roles(application)
+    check_only_what_is_there(application)
     held = wait_for_spoken_date(application, sorted({started_on, datetime.date.today()}),
                                 "the held date at start")
 

@@ -3,6 +3,8 @@
 #include "core/about/abouttext.h"
 #include "core/about/placement.h"
 #include "core/version.h"
+#include "widgets/about/memoaccessible.h"
+#include "widgets/accessiblefactory.h"
 #include "widgets/designscale.h"
 
 #include <QFrame>
@@ -62,6 +64,9 @@ QPlainTextEdit *createMemo(QWidget *parent, const DesignScale &scale)
 TForm2::TForm2(qreal logicalDpi, QWidget *parent)
     : QDialog(parent)
 {
+    // The bottom panel a panel to screen readers, not a frame, which is a window to them.
+    installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
+    installMemoAccessibleFactory();
     const DesignScale scale(QStringLiteral("Arial"), 13, logicalDpi);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Dayglass"));

@@ -1,20 +1,32 @@
 #include "widgets/calendar/monthgrid.h"
 
-#include "widgets/calendar/monthgridaccessible.h"
+#include "widgets/calendar/monthgridcolours.h"
 
 #include <QAccessible>
 #include <QPainter>
 
 namespace {
-constexpr int columns = 7;
-constexpr int rows = 7;
+// Every line gets the same whole number of device pixels: at a scale such as 1.25 a line one
+// pixel wide would otherwise cover one or two depending on where it falls.
+struct DevicePixels
+{
+    explicit DevicePixels(const QPainter &painter)
+        : toDevice(painter.worldTransform().inverted() * painter.deviceTransform())
+        , lineWidth(qMax(1, int(toDevice.m11())))
+    { }
+
+    int x(int logical) const { return qRound(toDevice.map(QPointF(logical, 0)).x()); }
+    int y(int logical) const { return qRound(toDevice.map(QPointF(0, logical)).y()); }
+
+    QTransform toDevice;
+    int lineWidth;
+};
 } // namespace
 
 MonthGrid::MonthGrid(calendar::CalendarDate date, const QLocale &locale, QWidget *parent)
     : QWidget(parent)
     , m_date(date)
 {
-    installMonthGridAccessibleFactory();
     setLocale(locale);
     // Qt numbers the days Monday = 1 ... Sunday = 7; the grid starts on Sunday.
     m_headings << locale.dayName(7, QLocale::ShortFormat);
@@ -71,45 +83,61 @@ int MonthGrid::firstColumn() const
 
 void MonthGrid::paintEvent(QPaintEvent *)
 {
-    // Disabled only to refuse input: draw with the active colours.
-    const QPalette::ColorGroup group = QPalette::Active;
+    const MonthGridColours colours = monthGridColours(palette());
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(group, QPalette::Base));
+    painter.fillRect(rect(), colours.cell);
     const int days = calendar::CalendarDate::daysInMonth(m_date.year(), m_date.month());
-    painter.fillRect(dayCellRect(m_date.day()), palette().color(group, QPalette::Highlight));
-    paintLines(painter, palette().color(group, QPalette::Mid));
+    painter.fillRect(dayCellRect(m_date.day()), colours.mark);
+    paintLines(painter, colours.lines);
+    if (colours.markRing)
+        paintMarkRing(painter, *colours.markRing);
 
-    painter.setPen(palette().color(group, QPalette::Text));
+    painter.setPen(colours.text);
     for (int column = 0; column < columns; ++column)
         painter.drawText(cellRect(0, column), Qt::AlignCenter, m_headings.value(column));
     for (int day = 1; day <= days; ++day) {
-        painter.setPen(palette().color(
-            group, day == m_date.day() ? QPalette::HighlightedText : QPalette::Text));
+        painter.setPen(day == m_date.day() ? colours.markText : colours.text);
         painter.drawText(dayCellRect(day), Qt::AlignCenter, QString::number(day));
     }
 }
 
 void MonthGrid::paintLines(QPainter &painter, const QColor &colour) const
 {
-    // On device pixels: at a scale such as 1.25 a line one pixel wide would cover one or two
-    // device pixels depending on where it falls, so every line gets the same whole number.
-    const QTransform toDevice = painter.worldTransform().inverted() * painter.deviceTransform();
-    const int lineWidth = qMax(1, int(toDevice.m11()));
-    const auto deviceX = [&toDevice](int x) { return qRound(toDevice.map(QPointF(x, 0)).x()); };
-    const auto deviceY = [&toDevice](int y) { return qRound(toDevice.map(QPointF(0, y)).y()); };
-    const int left = deviceX(0);
-    const int right = deviceX(width());
-    const int top = deviceY(0);
-    const int bottom = deviceY(height());
+    const DevicePixels device(painter);
+    const int left = device.x(0);
+    const int right = device.x(width());
+    const int top = device.y(0);
+    const int bottom = device.y(height());
 
     painter.save();
-    painter.setWorldTransform(toDevice.inverted());
+    painter.setWorldTransform(device.toDevice.inverted());
     for (int column = 1; column < columns; ++column)
         painter.fillRect(
-            QRect(deviceX(cellRect(0, column).left()), top, lineWidth, bottom - top), colour);
+            QRect(device.x(cellRect(0, column).left()), top, device.lineWidth, bottom - top),
+            colour);
     for (int row = 1; row < rows; ++row)
         painter.fillRect(
-            QRect(left, deviceY(cellRect(row, 0).top()), right - left, lineWidth), colour);
+            QRect(left, device.y(cellRect(row, 0).top()), right - left, device.lineWidth), colour);
+    painter.restore();
+}
+
+void MonthGrid::paintMarkRing(QPainter &painter, const QColor &colour) const
+{
+    // Inside the held cell, clear of its lines, twice as wide as a line.
+    const DevicePixels device(painter);
+    const QRect cell = dayCellRect(m_date.day());
+    const QRect inside(
+        QPoint(device.x(cell.left()) + device.lineWidth, device.y(cell.top()) + device.lineWidth),
+        QPoint(device.x(cell.right() + 1) - 1, device.y(cell.bottom() + 1) - 1));
+    const int ring = 2 * device.lineWidth;
+
+    painter.save();
+    painter.setWorldTransform(device.toDevice.inverted());
+    painter.fillRect(QRect(inside.left(), inside.top(), inside.width(), ring), colour);
+    painter.fillRect(
+        QRect(inside.left(), inside.bottom() - ring + 1, inside.width(), ring), colour);
+    painter.fillRect(QRect(inside.left(), inside.top(), ring, inside.height()), colour);
+    painter.fillRect(QRect(inside.right() - ring + 1, inside.top(), ring, inside.height()), colour);
     painter.restore();
 }
 

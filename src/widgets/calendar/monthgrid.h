@@ -7,13 +7,18 @@
 
 // The month grid: seven equal columns by seven equal rows, a heading row of the locale's short
 // weekday names from Sunday, then the weeks with the held day selected. It takes no input, but
-// is drawn in the normal colours so it stays readable while disabled. Screen readers read it as a
-// table of the month's weeks (monthgridaccessible.h), named by the held date.
+// is drawn in the normal colours so it stays readable while disabled, with lines and mark that
+// stand out in every theme (monthgridcolours.h). Screen readers read it as a table of the month's
+// weeks (monthgridaccessible.h), named by the held date.
 class MonthGrid : public QWidget
 {
     Q_OBJECT
 
 public:
+    // A column per weekday; the heading row and at most six weeks.
+    static constexpr int columns = 7;
+    static constexpr int rows = 7;
+
     // The weekday headings are read from the widget's locale once, here.
     MonthGrid(calendar::CalendarDate date, const QLocale &locale, QWidget *parent = nullptr);
 
@@ -38,6 +43,7 @@ protected:
 private:
     int firstColumn() const;
     void paintLines(QPainter &painter, const QColor &colour) const;
+    void paintMarkRing(QPainter &painter, const QColor &colour) const;
     void updateAccessibleName();
 
     calendar::CalendarDate m_date;

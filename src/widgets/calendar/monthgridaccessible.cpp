@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int columns = 7;
-
 // A weekday heading (week -1) or a day cell. Cells hold only their place: what they say is read
 // from the grid each time, so they stay right when the grid moves to another month.
 class MonthGridCell final : public QAccessibleInterface, public QAccessibleTableCellInterface
@@ -123,7 +121,7 @@ public:
     // Made once per place and kept, so a screen reader meets the same object for the same cell.
     QAccessibleInterface *cell(int week, int column) const
     {
-        const int key = (week + 1) * columns + column;
+        const int key = (week + 1) * MonthGrid::columns + column;
         const auto found = m_cells.constFind(key);
         if (found != m_cells.constEnd())
             return QAccessible::accessibleInterface(*found);
@@ -133,12 +131,12 @@ public:
     }
 
     // The headings first, then the weeks row by row.
-    int childCount() const override { return columns + columnCount() * rowCount(); }
+    int childCount() const override { return MonthGrid::columns + columnCount() * rowCount(); }
     QAccessibleInterface *child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        return cell(index / columns - 1, index % columns);
+        return cell(index / MonthGrid::columns - 1, index % MonthGrid::columns);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -169,7 +167,7 @@ public:
     QAccessibleInterface *summary() const override { return nullptr; }
     QAccessibleInterface *cellAt(int row, int column) const override
     {
-        if (row < 0 || row >= rowCount() || column < 0 || column >= columns)
+        if (row < 0 || row >= rowCount() || column < 0 || column >= MonthGrid::columns)
             return nullptr;
         return cell(row, column);
     }
@@ -178,7 +176,7 @@ public:
     {
         const int day = grid()->date().day();
         for (int week = 0; week < rowCount(); ++week) {
-            for (int column = 0; column < columns; ++column) {
+            for (int column = 0; column < MonthGrid::columns; ++column) {
                 if (grid()->dayAt(week, column) == day)
                     return {cell(week, column)};
             }
@@ -187,12 +185,12 @@ public:
     }
     QString columnDescription(int column) const override
     {
-        return column >= 0 && column < columns ? grid()->heading(column) : QString();
+        return column >= 0 && column < MonthGrid::columns ? grid()->heading(column) : QString();
     }
     QString rowDescription(int) const override { return QString(); }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return columns; }
+    int columnCount() const override { return MonthGrid::columns; }
     int rowCount() const override { return grid()->weekCount(); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }

@@ -1,5 +1,8 @@
 #include "widgets/calendar/tabcontrol.h"
 
+#include "widgets/accessiblefactory.h"
+#include "widgets/calendar/tabcontrolaccessible.h"
+
 #include <QAccessible>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -12,6 +15,8 @@
 namespace {
 class FixedWidthTabBar : public QTabBar
 {
+    Q_OBJECT
+
 public:
     FixedWidthTabBar(int tabWidth, QWidget *parent)
         : QTabBar(parent)
@@ -59,6 +64,7 @@ TabControl::TabControl(const QStringList &tabs, int tabWidth, int clientMargin, 
     , m_tabBar(new FixedWidthTabBar(tabWidth, this))
     , m_clientArea(new QWidget(this))
 {
+    installAccessibleFactory<FixedWidthTabBar, TabBarAccessible>();
     m_tabBar->setDrawBase(false);
     m_tabBar->setExpanding(false);
     m_tabBar->setUsesScrollButtons(false);
@@ -109,3 +115,5 @@ void TabControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
 }
+
+#include "tabcontrol.moc"

@@ -7,6 +7,7 @@
 #include "widgets/about/showabout.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/calendar/monthgrid.h"
+#include "widgets/calendar/monthgridaccessible.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
@@ -46,8 +47,11 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
     // A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the
-    // title and the status bar of the window that has the focus.
-    installAccessibleFactory<TForm1, AccessibleWithRole<QAccessible::Window>>();
+    // title and the status bar of the window that has the focus; the day page a panel, since a
+    // frame is a window to them; the grid a table.
+    installAccessibleFactory<TForm1, AccessibleWindow>();
+    installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
+    installMonthGridAccessibleFactory();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(productName);
     // The application title: what the taskbar shows, and the caption of error boxes.
@@ -380,6 +384,7 @@ calendar::CalendarDate TForm1::calendarDate() const
 void TForm1::setCalendarDate(const calendar::CalendarDate &date)
 {
     Calendar1->setDate(date);
+    updateDayAreaDescription();
 }
 
 int TForm1::selectedTab() const
@@ -416,11 +421,13 @@ void TForm1::setStatusPanelText(StatusPanel panel, const QString &text)
 void TForm1::setDayNumberCaption(const QString &text)
 {
     Label1->setText(text);
+    updateDayAreaDescription();
 }
 
 void TForm1::setDayNameCaption(const QString &text)
 {
     Label2->setText(text);
+    updateDayAreaDescription();
 }
 
 void TForm1::setTabAccessibleName(int index, const QString &name)
@@ -442,6 +449,20 @@ void TForm1::setPageModeShown(bool shown)
 {
     PageMode1->setChecked(shown);
     Panel2->setVisible(shown);
+    // Covered by the page, the grid is hidden too, so that screen readers read only the page.
+    Calendar1->setVisible(!shown);
+    updateDayAreaDescription();
+}
+
+// The window's accessible description is what its day area shows: the day page's two texts, or
+// the grid's date. Screen readers say it after the title whenever the window becomes active again,
+// as it does when the menu that switched Page Mode closes: so the switch is heard at once.
+void TForm1::updateDayAreaDescription()
+{
+    const QString shown = Panel2->isVisibleTo(this) ? Label1->text() + u' ' + Label2->text()
+                                                    : Calendar1->accessibleName();
+    if (accessibleDescription() != shown)
+        setAccessibleDescription(shown);
 }
 
 void TForm1::setApplicationTitle(const QString &title)

@@ -96,6 +96,7 @@ private:
     void armTimer1(QTime now);
     void fitOuterSize();
     void openPopupMenuFromKeyboard();
+    void updateDayAreaDescription();
 
     // Handlers.
     void FormCreate();

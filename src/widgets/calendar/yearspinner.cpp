@@ -1,5 +1,8 @@
 #include "widgets/calendar/yearspinner.h"
 
+#include "widgets/accessiblefactory.h"
+#include "widgets/calendar/yearspinneraccessible.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +12,7 @@
 YearSpinner::YearSpinner(QWidget *parent)
     : QSpinBox(parent)
 {
+    installAccessibleFactory<YearSpinner, YearSpinnerAccessible>();
     lineEdit()->setReadOnly(true);
     m_repeatTimer.setSingleShot(true);
     connect(&m_repeatTimer, &QTimer::timeout, this, &YearSpinner::repeat);

@@ -18,6 +18,9 @@ public:
 
     explicit YearSpinner(QWidget *parent = nullptr);
 
+    // The edit field that shows the number, for the spinner's accessible text.
+    using QSpinBox::lineEdit;
+
 protected:
     QString textFromValue(int value) const override;
     int valueFromText(const QString &text) const override;

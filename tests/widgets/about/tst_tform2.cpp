@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimerEvent>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void scaledByDensity_data();
     void scaledByDensity();
     void accessibleTexts();
+    void memoAnswersWithinItsText();
     void closes_data();
     void closes();
     void mainWindowTakesNoInputWhileShown();
@@ -243,6 +245,17 @@ void TestTForm2::accessibleTexts()
     QVERIFY(memo->state().readOnly);
     QCOMPARE(memo->text(QAccessible::Value), memoWidget->toPlainText());
 
+    // In reading order, as flat review meets them: the caption panels, OK, then the memo's panel,
+    // a panel to screen readers and no window frame.
+    QAccessibleInterface *window
+        = QAccessible::queryAccessibleInterface(const_cast<TForm2 *>(&form));
+    QStringList order;
+    for (int index = 0; index < window->childCount(); ++index)
+        order << window->child(index)->text(QAccessible::Name);
+    QCOMPARE(order, QStringList({"Dayglass v1.41", "September 4, 1996", "OK", ""}));
+    QCOMPARE(window->child(3)->role(), QAccessible::Pane);
+    QCOMPARE(window->child(3)->child(0), memo);
+
     for (const char *name : {"Panel1", "Panel2"}) {
         auto *panelWidget = child<QLabel>(form, name);
         QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(panelWidget);
@@ -250,6 +263,46 @@ void TestTForm2::accessibleTexts()
         QCOMPARE(panel->role(), QAccessible::StaticText);
         QCOMPARE(panel->text(QAccessible::Name), panelWidget->text());
     }
+}
+
+void TestTForm2::memoAnswersWithinItsText()
+{
+    TForm2 form(96);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QTextCursor")));
+    QAccessibleInterface *memo
+        = QAccessible::queryAccessibleInterface(child<QPlainTextEdit>(form, "Memo1"));
+    QAccessibleTextInterface *text = memo->textInterface();
+    QVERIFY(text);
+    const int count = text->characterCount();
+    QCOMPARE(count, child<QPlainTextEdit>(form, "Memo1")->toPlainText().size());
+
+    // Line by line as a screen reader's flat review reads it, with each line's extents asked the
+    // way the AT-SPI bridge asks them: every character up to and including the line's end.
+    int start = 0;
+    int end = 0;
+    QStringList lines;
+    for (int offset = 0; offset < count; offset = end) {
+        lines << text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(start, offset);
+        QVERIFY(end > start);
+        QRect extents;
+        for (int at = start; at <= end; ++at)
+            extents |= text->characterRect(at);
+        QVERIFY(extents.isValid() || lines.last() == QStringLiteral("\n"));
+    }
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.first(), QStringLiteral("Dayglass for Windows 95 version 1.41\n"));
+    QCOMPARE(lines.at(1), QStringLiteral("\n"));
+    QCOMPARE(lines.last(), QStringLiteral("choosing and double-click on its icon."));
+    QVERIFY(!text->characterRect(count).isValid());
+    QCOMPARE(text->text(count, count + 1), QString());
+    QCOMPARE(text->textAtOffset(count, QAccessible::LineBoundary, &start, &end), lines.last());
+    QCOMPARE(
+        text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end), QStringLiteral("\n"));
+    QCOMPARE(text->textBeforeOffset(0, QAccessible::LineBoundary, &start, &end), QString());
+    QCOMPARE(memo->childCount(), 0);
 }
 
 void TestTForm2::closes_data()

@@ -1,8 +1,14 @@
 #include "widgets/calendar/monthgrid.h"
+#include "widgets/calendar/monthgridaccessible.h"
 
 #include <QAccessible>
 #include <QImage>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -38,6 +44,45 @@ QList<int> lineRuns(const QImage &image, QPoint start, QPoint step)
         runs << run;
     return runs;
 }
+
+// Contrast by relative luminance (sRGB), worked out here from its definition.
+double luminance(const QColor &colour)
+{
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    const int channels[] = {colour.red(), colour.green(), colour.blue()};
+    for (int index = 0; index < 3; ++index) {
+        const double c = channels[index] / 255.0;
+        sum += weights[index] * (c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92);
+    }
+    return sum;
+}
+
+double contrast(const QColor &one, const QColor &other)
+{
+    const double first = luminance(one);
+    const double second = luminance(other);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QPalette paletteOf(const QList<QPair<QPalette::ColorRole, QColor>> &roles)
+{
+    QPalette palette;
+    for (const auto &[role, colour] : roles)
+        palette.setColor(role, colour);
+    return palette;
+}
+
+// How many pixels of the rectangle have exactly this colour.
+int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+    }
+    return count;
+}
 } // namespace
 
 // The month grid as a screen reader reads it, and as it is drawn at fractional scales.
@@ -46,11 +91,14 @@ class TestMonthGrid : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { installMonthGridAccessibleFactory(); }
     void readAsATable_data();
     void readAsATable();
     void tableFollowsTheDate();
     void linesOnDevicePixels_data();
     void linesOnDevicePixels();
+    void standsOutInEveryTheme_data();
+    void standsOutInEveryTheme();
 };
 
 void TestMonthGrid::readAsATable_data()
@@ -161,6 +209,86 @@ void TestMonthGrid::linesOnDevicePixels()
     const int x = qRound((3 + grid.cellRect(0, 1).left()) * scale) + lineWidth + 1;
     const QList<int> horizontal = lineRuns(picture, QPoint(x, 0), QPoint(0, 1));
     QCOMPARE(horizontal, QList<int>(6, lineWidth));
+}
+
+void TestMonthGrid::standsOutInEveryTheme_data()
+{
+    // A style's palette as QT_STYLE_OVERRIDE gives it, or a palette sampled from a desktop.
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("highContrast");
+    // The stock light look, kept as it is: its lines' colour, where the row checks it.
+    QTest::addColumn<QColor>("keptLines");
+
+    QTest::newRow("Fusion light") << "Fusion" << QPalette() << false << QColor(0xb8, 0xb8, 0xb8);
+    QTest::newRow("Adwaita-HighContrast")
+        << "Adwaita-HighContrast" << QPalette() << true << QColor();
+    QTest::newRow("Adwaita-HighContrastInverse")
+        << "Adwaita-HighContrastInverse" << QPalette() << true << QColor();
+    QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << QPalette() << false << QColor();
+    // Qt 6.4's Fusion colours for a dark desktop, as QT_QPA_PLATFORMTHEME=gtk3 with
+    // GTK_THEME=Adwaita:dark gives them (sampled from that platform theme).
+    QTest::newRow("Fusion dark (gtk3 Adwaita:dark)")
+        << QString()
+        << paletteOf({{QPalette::Window, QColor(0x32, 0x32, 0x32)},
+               {QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0)},
+               {QPalette::Base, QColor(0x24, 0x24, 0x24)},
+               {QPalette::Text, QColor(0xf0, 0xf0, 0xf0)},
+               {QPalette::Mid, QColor(0x26, 0x26, 0x26)},
+               {QPalette::Highlight, QColor(0x30, 0x8c, 0xc6)},
+               {QPalette::HighlightedText, QColor(0xf0, 0xf0, 0xf0)}})
+        << false << QColor();
+}
+
+void TestMonthGrid::standsOutInEveryTheme()
+{
+    QFETCH(QString, style);
+    QFETCH(QPalette, palette);
+    QFETCH(bool, highContrast);
+    QFETCH(QColor, keptLines);
+    if (!style.isEmpty()) {
+        const std::unique_ptr<QStyle> made(QStyleFactory::create(style));
+        QVERIFY2(made, qPrintable(style + " is not installed (Debian's adwaita-qt6)"));
+        palette = made->standardPalette();
+    }
+
+    // The 28th, a Wednesday in the fifth week; the week before it starts on the 18th.
+    MonthGrid grid(calendar::CalendarDate(2024, 2, 28), english);
+    grid.resize(441, 221);
+    grid.setPalette(palette);
+    QFont plain = grid.font();
+    plain.setStyleStrategy(QFont::NoAntialias);
+    grid.setFont(plain);
+    QImage picture(grid.size(), QImage::Format_RGB32);
+    grid.render(&picture);
+
+    // February 2024 starts on a Thursday: the first week's Sunday cell is blank.
+    const QColor cell = picture.pixelColor(grid.cellRect(1, 0).center());
+    const QRect held = grid.dayCellRect(28);
+    const QColor lines = picture.pixelColor(held.left(), held.center().y());
+    // Just inside the held cell's line: the mark, or the ring around it.
+    const QColor mark = picture.pixelColor(held.left() + 1, held.center().y());
+    const double needed = highContrast ? 3.0 : 1.98;
+    QVERIFY2(contrast(lines, cell) >= needed,
+        qPrintable(QStringLiteral("lines %1 on %2: %3:1")
+                       .arg(lines.name(), cell.name())
+                       .arg(contrast(lines, cell), 0, 'f', 2)));
+    QVERIFY2(contrast(mark, cell) >= needed,
+        qPrintable(QStringLiteral("mark %1 on %2: %3:1")
+                       .arg(mark.name(), cell.name())
+                       .arg(contrast(mark, cell), 0, 'f', 2)));
+    qInfo("lines %s %.2f:1, held day %s %.2f:1 on %s", qPrintable(lines.name()),
+        contrast(lines, cell), qPrintable(mark.name()), contrast(mark, cell),
+        qPrintable(cell.name()));
+    if (keptLines.isValid()) {
+        QCOMPARE(lines, keptLines);
+        QCOMPARE(mark, palette.color(QPalette::Highlight));
+    }
+
+    // The numbers keep the palette's own text colours, so its text contrast.
+    QCOMPARE(cell, palette.color(QPalette::Base));
+    QVERIFY(pixelsOf(picture, grid.dayCellRect(18), palette.color(QPalette::Text)) > 0);
+    QVERIFY(pixelsOf(picture, held, palette.color(QPalette::HighlightedText)) > 0);
 }
 
 QTEST_MAIN(TestMonthGrid)
