@@ -136,11 +136,6 @@ XsmpClient::~XsmpClient()
     closeConnection();
 }
 
-bool XsmpClient::isConnected() const
-{
-    return m_connection->session != nullptr;
-}
-
 void XsmpClient::saveYourselfDone(bool success)
 {
     if (m_connection->session)
@@ -149,8 +144,7 @@ void XsmpClient::saveYourselfDone(bool success)
 
 void XsmpClient::processMessages()
 {
-    if (!m_connection->session)
-        return;
+    // The notifier lives only as long as the session.
     const IceProcessMessagesStatus status
         = IceProcessMessages(SmcGetIceConnection(m_connection->session), nullptr, nullptr);
     if (status == IceProcessMessagesSuccess)

@@ -20,7 +20,6 @@ public:
     XsmpClient(const QByteArray &address, const QString &previousId, QObject *parent = nullptr);
     ~XsmpClient() override;
 
-    bool isConnected() const;
     // The answer to the save request that saveYourself() announced.
     void saveYourselfDone(bool success);
 

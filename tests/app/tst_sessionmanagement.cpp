@@ -257,7 +257,7 @@ void TestSessionManagement::sessionEndSavesOnce()
     QVERIFY2(ended(), m_output.constData());
     QCOMPARE(settingsFile(), !saveType && saveOnExit ? savedOptionOn : beforeDie);
     QVERIFY2(!m_output.contains("Unable to write"), m_output.constData());
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->clientGone || !m_manager->hasClient(), deadline);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->clientClosed, deadline);
 }
 
 void TestSessionManagement::refusedSaveIsAnsweredAsAFailure_data()

@@ -175,6 +175,7 @@ Status XsmpManager::Connections::newClient(
         [](SmsConn, SmPointer self, int count, char **reasons) {
             SmFreeReasons(count, reasons);
             static_cast<Connections *>(self)->manager->clientGone = true;
+            static_cast<Connections *>(self)->manager->clientClosed = true;
         },
         data);
     setCallback(
@@ -216,6 +217,7 @@ void XsmpManager::Connections::accept(int index)
     forgetClient();
     ice = accepted;
     manager->clientGone = false;
+    manager->clientClosed = false;
     manager->savesDone = 0;
     manager->lastSaveSucceeded = false;
     manager->interactRequests = 0;

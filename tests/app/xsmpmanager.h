@@ -41,6 +41,8 @@ public:
     int interactRequests = 0;
     // The client closed its end or its connection broke.
     bool clientGone = false;
+    // It said so first (CloseConnection), as a client does that ends on purpose.
+    bool clientClosed = false;
     // The id the client registered with (the one it asked for back, if any) and the
     // properties it set, each a list of values.
     QByteArray clientId;
