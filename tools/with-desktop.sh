@@ -3,6 +3,7 @@
 #   openbox      Xvfb with openbox (a stacking window manager that draws frames)
 #   i3           Xvfb with i3 in its default tiling layout, without a bar
 #   weston       weston's headless backend; the command talks native Wayland to it
+#   bare         Xvfb alone, for a test that plays the window manager itself
 # Usage: tools/with-desktop.sh DESKTOP command [arguments...]
 # A desktop whose package Debian does not ship here skips the command (status 77); one that
 # Debian ships but is not installed is an error, as `make test` installs it.
@@ -11,8 +12,8 @@ set -euo pipefail
 desktop=${1:?usage: tools/with-desktop.sh openbox|i3|weston command...}
 shift
 
-declare -A packageOf=([openbox]=openbox [i3]=i3-wm [weston]=weston)
-declare -A commandOf=([openbox]=openbox [i3]=i3 [weston]=weston)
+declare -A packageOf=([openbox]=openbox [i3]=i3-wm [weston]=weston [bare]=xvfb)
+declare -A commandOf=([openbox]=openbox [i3]=i3 [weston]=weston [bare]=Xvfb)
 [[ -n "${packageOf[$desktop]:-}" ]] || { echo "with-desktop: unknown desktop: $desktop" >&2; exit 2; }
 needed=("${commandOf[$desktop]}")
 [[ $desktop == weston ]] || needed+=(Xvfb xprop)
@@ -66,6 +67,10 @@ DISPLAY=":$(head -n1 "$workdir/display")"
 export DISPLAY QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
+if [[ $desktop == bare ]]; then
+    "$@"
+    exit
+fi
 case $desktop in
 openbox) openbox >/dev/null 2>&1 & ;;
 i3)

@@ -90,6 +90,8 @@ void TestVisibleBounds::visibleBounds_data()
         QRect(0, 100, 457, 340));
     row("wider than the usable area: at its left edge", QRect(0, 0, 3200, 340), two, 20,
         QRect(0, 30, 3200, 340));
+    row("a one-pixel border for a title bar: below the panel too", QRect(1, 1, 457, 340), two, 1,
+        QRect(1, 30, 457, 340));
     row("no title bar known: kept under the panel", QRect(1, 1, 457, 340), two, 0,
         QRect(1, 1, 457, 340));
 }

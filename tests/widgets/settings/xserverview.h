@@ -71,7 +71,26 @@ public:
         xcb_flush(c);
     }
 
+    // Claims the screen for a window manager that never answers: what a start must survive.
+    void claimSilentWindowManager()
+    {
+        xcb_connection_t *c = m_connection.get();
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t check = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, check, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root,
+            atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1, &check);
+        syncWithServer(c);
+    }
+
 private:
+    // Waits until the server has done every request sent so far.
+    static void syncWithServer(xcb_connection_t *c)
+    {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
     struct Disconnect
     {
         void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
