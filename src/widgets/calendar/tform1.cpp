@@ -223,12 +223,25 @@ void TForm1::armTimer1(QTime now)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_boundsUntilPlaced && windowHandle())
+        windowHandle()->installEventFilter(this);
     // Under a window manager that never focuses new windows the window is never activated; its
     // texts must still be in line when it is first shown.
     if (!m_shownOnce) {
         m_shownOnce = true;
         FormActivate();
     }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window manager has placed and framed the window once it is first exposed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose
+        && windowHandle()->isExposed()) {
+        m_boundsUntilPlaced.reset();
+        windowHandle()->removeEventFilter(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::changeEvent(QEvent *event)
@@ -484,11 +497,12 @@ const calendar::LocaleTexts &TForm1::localeTexts() const
 
 QRect TForm1::outerBounds() const
 {
-    return frameGeometry();
+    return m_boundsUntilPlaced.value_or(frameGeometry());
 }
 
 void TForm1::setOuterBounds(const QRect &bounds)
 {
+    m_boundsUntilPlaced = bounds;
     if (const std::optional<QMargins> &frame = m_expectedFrame) {
         // One request, made before the window manager chooses, which then owns the size: the
         // inside that makes the frame the stored bounds, with the frame's corner at the stored

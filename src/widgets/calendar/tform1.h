@@ -81,6 +81,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -159,4 +160,8 @@ private:
     // Without that answer: the stored outer size, until the window manager's frame is known and
     // the inner size can be set so that the frame fits it.
     std::optional<QSize> m_outerSizeToFit;
+    // The bounds the settings asked for, which a save reports until the window manager has
+    // placed the window: before that Qt may know the frame but not yet where it put it (a
+    // session manager asks for a save as soon as the program registers).
+    std::optional<QRect> m_boundsUntilPlaced;
 };
