@@ -22,11 +22,13 @@ int main(int argc, char *argv[])
         QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
 
     DesktopContext context;
-    context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    context.logicalDpi = screen->logicalDotsPerInch();
+    context.devicePixelRatio = screen->devicePixelRatio();
     context.settingsPath = settings::userSettingsPath();
 
     TForm1 form1(context);
-    TForm2 form2(context.logicalDpi, &form1);
+    TForm2 form2(context.logicalDpi, context.devicePixelRatio, &form1);
     form1.setAboutWindow(&form2);
 
     StopSignals stopSignals;

@@ -4,6 +4,7 @@
 
 namespace {
 constexpr qreal designDpi = 120.0;
+constexpr qreal pointsPerInch = 72.0;
 
 int textHeight(const QString &family, int pixelSize)
 {
@@ -13,14 +14,22 @@ int textHeight(const QString &family, int pixelSize)
 }
 } // namespace
 
-DesignScale::DesignScale(const QString &windowFontFamily, int designFontHeight, qreal logicalDpi)
-    : m_windowFont(windowFontFamily)
+DesignScale::DesignScale(
+    const QString &windowFontFamily, int designFontHeight, qreal logicalDpi, qreal devicePixelRatio)
+    : m_logicalDpi(logicalDpi > 0 ? logicalDpi : 96)
+    , m_devicePixelRatio(devicePixelRatio > 0 ? devicePixelRatio : 1)
+    , m_windowFont(windowFontFamily)
 {
-    m_windowFont.setPixelSize(qMax(1, qRound(designFontHeight * logicalDpi / designDpi)));
-    const int measured = QFontMetrics(m_windowFont).height();
+    // Heights in the screen's own pixels: the font as that screen shows it, not as Qt's logical
+    // pixels would round it.
+    const qreal density = m_logicalDpi * m_devicePixelRatio;
+    const int fontPixels = qMax(1, qRound(designFontHeight * density / designDpi));
+    const int measured = textHeight(windowFontFamily, fontPixels);
     const int designTextHeight = textHeight(windowFontFamily, designFontHeight);
     if (measured != designTextHeight && designTextHeight > 0)
-        m_factor = qreal(measured) / designTextHeight;
+        m_deviceFactor = qreal(measured) / designTextHeight;
+    m_factor = m_deviceFactor / m_devicePixelRatio;
+    setDevicePixelSize(m_windowFont, fontPixels);
 }
 
 int DesignScale::operator()(int designPixels) const
@@ -41,8 +50,20 @@ QSize DesignScale::size(int width, int height) const
 QFont DesignScale::font(const QString &family, int designHeight, bool bold, bool italic) const
 {
     QFont font(family);
-    font.setPixelSize(qMax(1, (*this)(designHeight)));
+    setDevicePixelSize(font, qMax(1, qRound(designHeight * m_deviceFactor)));
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+void DesignScale::setDevicePixelSize(QFont &font, int devicePixels) const
+{
+    const qreal logicalPixels = devicePixels / m_devicePixelRatio;
+    // A fractional logical size (13 screen pixels at a ratio of 1.25 are 10.4) can only be given
+    // in points; the screen then draws the font at its whole number of pixels.
+    const int wholePixels = qRound(logicalPixels);
+    if (qFuzzyCompare(logicalPixels, qreal(wholePixels)))
+        font.setPixelSize(wholePixels);
+    else
+        font.setPointSizeF(logicalPixels * pointsPerInch / m_logicalDpi);
 }

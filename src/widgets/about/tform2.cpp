@@ -59,12 +59,18 @@ QPlainTextEdit *createMemo(QWidget *parent, const DesignScale &scale)
 
 } // namespace
 
-TForm2::TForm2(qreal logicalDpi, QWidget *parent)
+TForm2::TForm2(qreal logicalDpi, qreal devicePixelRatio, QWidget *parent)
     : QDialog(parent)
+    , m_logicalDpi(logicalDpi)
+    , m_devicePixelRatio(devicePixelRatio)
 {
-    const DesignScale scale(QStringLiteral("Arial"), 13, logicalDpi);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Dayglass"));
+}
+
+void TForm2::createContent()
+{
+    const DesignScale scale(QStringLiteral("Arial"), 13, m_logicalDpi, m_devicePixelRatio);
     setFont(scale.windowFont());
     const QSize client = scale.size(449, 309);
     setFixedSize(client);
@@ -99,6 +105,8 @@ void TForm2::Button1Click()
 
 void TForm2::setVisible(bool visible)
 {
+    if (visible && !Memo1)
+        createContent();
     if (visible && !isVisible())
         placeForShowing();
     QDialog::setVisible(visible);
