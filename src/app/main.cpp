@@ -17,9 +17,12 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
-    // The built-in fallback is small: it is decoded and sent to the X server at every start.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
-        QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
+    // The built-in fallback is small, and decoded only when the icon theme lacks ours: a QIcon
+    // reads its whole picture when it is made.
+    QIcon icon = QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"));
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"));
+    QApplication::setWindowIcon(icon);
 
     DesktopContext context;
     const QScreen *screen = QGuiApplication::primaryScreen();

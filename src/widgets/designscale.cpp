@@ -1,16 +1,29 @@
 #include "widgets/designscale.h"
 
 #include <QFontMetrics>
+#include <QRawFont>
 
 namespace {
 constexpr qreal designDpi = 120.0;
 constexpr qreal pointsPerInch = 72.0;
 
-int textHeight(const QString &family, int pixelSize)
+int textHeight(const QFont &font)
 {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
     return QFontMetrics(font).height();
+}
+
+// The same font's text height at another size, from the font file it already has open: a second
+// QFont would go through the whole font lookup again, about 2 M instructions of the start.
+int textHeightAtSize(const QFont &font, int pixelSize)
+{
+    QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) {
+        QFont resized(font);
+        resized.setPixelSize(pixelSize);
+        return textHeight(resized);
+    }
+    raw.setPixelSize(pixelSize);
+    return qRound(raw.ascent()) + qRound(raw.descent());
 }
 } // namespace
 
@@ -24,8 +37,12 @@ DesignScale::DesignScale(
     // pixels would round it.
     const qreal density = m_logicalDpi * m_devicePixelRatio;
     const int fontPixels = qMax(1, qRound(designFontHeight * density / designDpi));
-    const int measured = textHeight(windowFontFamily, fontPixels);
-    const int designTextHeight = textHeight(windowFontFamily, designFontHeight);
+    QFont screenFont(windowFontFamily);
+    screenFont.setPixelSize(fontPixels);
+    const int measured = textHeight(screenFont);
+    const int designTextHeight = fontPixels == designFontHeight
+        ? measured
+        : textHeightAtSize(screenFont, designFontHeight);
     if (measured != designTextHeight && designTextHeight > 0)
         m_deviceFactor = qreal(measured) / designTextHeight;
     m_factor = m_deviceFactor / m_devicePixelRatio;
