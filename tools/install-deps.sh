@@ -20,7 +20,7 @@ format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
 package) packages=("${build[@]}" dpkg-dev file) ;;
-bench) packages=("${build[@]}" "${display[@]}" python3 python3-xlib) ;;
+bench) packages=("${build[@]}" "${display[@]}" python3 python3-xlib valgrind) ;;
 *)
     echo "install-deps: unknown task: $1" >&2
     exit 2

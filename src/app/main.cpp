@@ -22,16 +22,21 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
-    // The built-in fallback is small: it is decoded and sent to the X server at every start.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"),
-        QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"))));
+    // The built-in fallback is small, and decoded only when the icon theme lacks ours: a QIcon
+    // reads its whole picture when it is made.
+    QIcon icon = QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"));
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"));
+    QApplication::setWindowIcon(icon);
 
     DesktopContext context;
-    context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    context.logicalDpi = screen->logicalDotsPerInch();
+    context.devicePixelRatio = screen->devicePixelRatio();
     context.settingsPath = settings::userSettingsPath();
 
     TForm1 form1(context);
-    TForm2 form2(context.logicalDpi, &form1);
+    TForm2 form2(context.logicalDpi, context.devicePixelRatio, &form1);
     form1.setAboutWindow(&form2);
 
     SessionHookup session(form1, sessionManager);

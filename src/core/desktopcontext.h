@@ -12,5 +12,7 @@ struct DesktopContext
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     std::function<QLocale()> locale = [] { return QLocale::system(); };
     qreal logicalDpi = 96;
+    // Device pixels per logical pixel: an X screen at 120 dpi is 96 logical dpi at 1.25.
+    qreal devicePixelRatio = 1;
     QString settingsPath;
 };

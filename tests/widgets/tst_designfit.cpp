@@ -28,7 +28,24 @@ private Q_SLOTS:
     void memoLinesDoNotWrap();
     void tabTextsHaveMargins_data();
     void tabTextsHaveMargins();
+    void tabRowHasTheDesignHeight_data();
+    void tabRowHasTheDesignHeight();
+    void dayPageHasTwoRings();
 };
+
+namespace {
+
+DesktopContext fixedContext(qreal logicalDpi, const QTemporaryDir &folder)
+{
+    DesktopContext context;
+    context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
+    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
+    context.logicalDpi = logicalDpi;
+    context.settingsPath = folder.filePath(QStringLiteral("Dgls141.ini"));
+    return context;
+}
+
+} // namespace
 
 void TestDesignFit::initTestCase()
 {
@@ -109,12 +126,7 @@ void TestDesignFit::tabTextsHaveMargins()
 {
     QFETCH(qreal, logicalDpi);
     const QTemporaryDir folder;
-    DesktopContext context;
-    context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = logicalDpi;
-    context.settingsPath = folder.filePath(QStringLiteral("Dgls141.ini"));
-    TForm1 form(context);
+    TForm1 form(fixedContext(logicalDpi, folder));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -137,6 +149,62 @@ void TestDesignFit::tabTextsHaveMargins()
                                  .arg(tab.width())
                                  .arg(margin)));
     }
+}
+
+void TestDesignFit::tabRowHasTheDesignHeight_data()
+{
+    tabTextsHaveMargins_data();
+}
+
+void TestDesignFit::tabRowHasTheDesignHeight()
+{
+    QFETCH(qreal, logicalDpi);
+    const QTemporaryDir folder;
+    TForm1 form(fixedContext(logicalDpi, folder));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The spinner's panel starts at 27 in the tab control, where the design puts it, whatever
+    // height the style would give the tab row.
+    const DesignScale scale(QStringLiteral("MS Sans Serif"), 13, logicalDpi);
+    QCOMPARE(form.Panel1->mapTo(form.TabControl1, QPoint(0, 0)), QPoint(scale(4), scale(27)));
+}
+
+void TestDesignFit::dayPageHasTwoRings()
+{
+    const QTemporaryDir folder;
+    TForm1 form(fixedContext(96, folder));
+    form.Panel2->show();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // A lowered outer ring (shadow at the top and left, light at the bottom and right) around a
+    // raised inner one (the other way round).
+    const QImage page = form.Panel2->grab().toImage();
+    const QColor dark = form.Panel2->palette().color(QPalette::Dark);
+    const QColor light = form.Panel2->palette().color(QPalette::Light);
+    const int middleX = page.width() / 2;
+    const int middleY = page.height() / 2;
+    const int right = page.width() - 1;
+    const int bottom = page.height() - 1;
+    const struct
+    {
+        const char *ring;
+        QPoint point;
+        QColor color;
+    } samples[] = {
+        {"outer left", {0, middleY}, dark},
+        {"outer top", {middleX, 0}, dark},
+        {"outer right", {right, middleY}, light},
+        {"outer bottom", {middleX, bottom}, light},
+        {"inner left", {1, middleY}, light},
+        {"inner top", {middleX, 1}, light},
+        {"inner right", {right - 1, middleY}, dark},
+        {"inner bottom", {middleX, bottom - 1}, dark},
+    };
+    for (const auto &sample : samples)
+        QVERIFY2(page.pixelColor(sample.point).rgb() == sample.color.rgb(),
+            qPrintable(QStringLiteral("%1: %2, not %3")
+                           .arg(QLatin1String(sample.ring), page.pixelColor(sample.point).name(),
+                               sample.color.name())));
 }
 
 QTEST_MAIN(TestDesignFit)

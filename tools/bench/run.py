@@ -4,7 +4,8 @@ prints one table. Runs under tools/with-xvfb.sh (an X server, openbox and a D-Bu
 
 Usage: run.py BUILD_DIR        (BENCH_QUICK=1 for a short check)
 
-Needs Debian's python3-xlib (tools/install-deps.sh bench) to see the windows being mapped.
+Needs Debian's python3-xlib (tools/install-deps.sh bench) to see the windows being mapped, and
+valgrind for the instruction counts.
 """
 
 import os
@@ -45,6 +46,10 @@ SETTLE_SECONDS = 2
 # Between runs, so the X server and the window manager are done with the last program.
 PAUSE_SECONDS = 0.3
 MAP_TIMEOUT_SECONDS = 30
+
+# Under callgrind: instructions counted from exec to the map, then over this many idle seconds.
+CALLGRIND_IDLE_SECONDS = 5 if QUICK else 10
+CALLGRIND_TIMEOUT_SECONDS = 120
 
 STARTUP_TARGET = 1.0
 MEMORY_TARGET = 1.0
@@ -232,6 +237,55 @@ def measure_idle(session, programs):
             for i, program in enumerate(programs)}
 
 
+def callgrind_total(path, timeout=30):
+    """The instruction count of a callgrind dump, once the dump is written whole."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(path) as dump:
+                for line in dump:
+                    if line.startswith(("summary:", "totals:")):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        time.sleep(0.2)
+    sys.exit(f"bench: callgrind wrote no counts to {path}")
+
+
+def callgrind_control(option, pid):
+    subprocess.run(["callgrind_control", option, str(pid)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+
+
+def measure_instructions(session, programs):
+    """Each program once under callgrind: the instructions from exec to the map of its window (a
+    dump at the MapNotify), then those of CALLGRIND_IDLE_SECONDS of idle ticks, counted from
+    SETTLE_SECONDS after the map. Counts do not move with the machine's load as times do."""
+    results = {}
+    for program in programs:
+        out = os.path.join(session.scratch, f"callgrind-{program.name}.out")
+        env, home = session.environment()
+        session.watcher.drain()
+        process = subprocess.Popen(
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", program.path],
+            env=env, cwd=home, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        try:
+            if session.watcher.wait_for_map(process.pid, CALLGRIND_TIMEOUT_SECONDS) is None:
+                sys.exit(f"bench: {program.name} under callgrind mapped no window")
+            callgrind_control("--dump=mapped", process.pid)
+            startup = callgrind_total(out + ".1")
+            time.sleep(SETTLE_SECONDS)
+            callgrind_control("--zero", process.pid)
+            time.sleep(CALLGRIND_IDLE_SECONDS)
+            callgrind_control("--dump=idle", process.pid)
+            idle = callgrind_total(out + ".2")
+        finally:
+            stop(process)
+        results[program.name] = {"startup": startup, "idle": idle}
+    return results
+
+
 TIME_TEXT = re.compile(r"^(\d{1,2}):(\d{2}):(\d{2})(?:\s*(\S+))?$")
 
 
@@ -342,9 +396,12 @@ def measure(build_dir, dayglass, floor):
         phase = measure_phase(session, dayglass)
         print("  repaint region and soak (plain and LeakSanitizer builds) ...", flush=True)
         soak = measure_soak(build_dir)
+        print("  instructions under callgrind, one program after the other ...", flush=True)
+        instructions = measure_instructions(session, [dayglass, floor])
     finally:
         session.close()
-    return {"startup": startup, "idle": idle, "phase": phase, "soak": soak}
+    return {"startup": startup, "idle": idle, "phase": phase, "soak": soak,
+            "instructions": instructions}
 
 
 # The table ---------------------------------------------------------------------------------------
@@ -372,11 +429,22 @@ def table_rows(results):
     row(f"memory, RSS {SETTLE_SECONDS} s after map (median)", f"{d_rss:,} KiB", f"{f_rss:,} KiB",
         f"{d_rss / f_rss:.2f}x", f"<= {MEMORY_TARGET:.1f}x floor", d_rss <= MEMORY_TARGET * f_rss)
 
+    counts = results["instructions"]
+    d_ir, f_ir = counts["dayglass"]["startup"], counts["floor"]["startup"]
+    row("start-up instructions, exec to MapNotify (callgrind)", f"{d_ir / 1e6:.1f} M",
+        f"{f_ir / 1e6:.1f} M", f"{d_ir / f_ir:.2f}x", f"<= {STARTUP_TARGET:.1f}x floor",
+        d_ir <= STARTUP_TARGET * f_ir)
+
     d_cpu = idle["dayglass"]["cpu"] * 1000
     f_cpu = idle["floor"]["cpu"] * 1000
     row(f"idle CPU over {IDLE_SECONDS} s, side by side", f"{d_cpu:.1f} ms", f"{f_cpu:.1f} ms",
         f"{d_cpu / f_cpu:.2f}x" if f_cpu else "-", f"<= {IDLE_TARGET:.1f}x floor",
         f_cpu > 0 and d_cpu <= IDLE_TARGET * f_cpu)
+
+    d_idle_ir, f_idle_ir = counts["dayglass"]["idle"], counts["floor"]["idle"]
+    row(f"idle instructions over {CALLGRIND_IDLE_SECONDS} s (callgrind)",
+        f"{d_idle_ir / 1e6:.2f} M", f"{f_idle_ir / 1e6:.2f} M", f"{d_idle_ir / f_idle_ir:.2f}x",
+        f"<= {IDLE_TARGET:.1f}x floor", d_idle_ir <= IDLE_TARGET * f_idle_ir)
 
     paint = soak.get("paint", {})
     only_clock = (paint.get("only_clock") == "yes"

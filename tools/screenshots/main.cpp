@@ -29,6 +29,7 @@ DesktopContext fixedContext(const QString &settingsDirectory)
     context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
     context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
     context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    context.devicePixelRatio = QGuiApplication::primaryScreen()->devicePixelRatio();
     // No settings file there: the window opens with the built-in defaults.
     context.settingsPath = settingsDirectory + QStringLiteral("/Dgls141.ini");
     return context;
@@ -107,7 +108,7 @@ int main(int argc, char *argv[])
         return 1;
     const DesktopContext context = fixedContext(settingsDirectory.path());
     TForm1 form1(context);
-    TForm2 form2(context.logicalDpi, &form1);
+    TForm2 form2(context.logicalDpi, context.devicePixelRatio, &form1);
     form1.setAboutWindow(&form2);
     form1.show();
 

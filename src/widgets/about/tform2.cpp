@@ -61,15 +61,21 @@ QPlainTextEdit *createMemo(QWidget *parent, const DesignScale &scale)
 
 } // namespace
 
-TForm2::TForm2(qreal logicalDpi, QWidget *parent)
+TForm2::TForm2(qreal logicalDpi, qreal devicePixelRatio, QWidget *parent)
     : QDialog(parent)
+    , m_logicalDpi(logicalDpi)
+    , m_devicePixelRatio(devicePixelRatio)
 {
     // The bottom panel a panel to screen readers, not a frame, which is a window to them.
     installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
     installMemoAccessibleFactory();
-    const DesignScale scale(QStringLiteral("Arial"), 13, logicalDpi);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Dayglass"));
+}
+
+void TForm2::createContent()
+{
+    const DesignScale scale(QStringLiteral("Arial"), 13, m_logicalDpi, m_devicePixelRatio);
     setFont(scale.windowFont());
     const QSize client = scale.size(449, 309);
     setFixedSize(client);
@@ -104,6 +110,8 @@ void TForm2::Button1Click()
 
 void TForm2::setVisible(bool visible)
 {
+    if (visible && !Memo1)
+        createContent();
     if (visible && !isVisible())
         placeForShowing();
     QDialog::setVisible(visible);

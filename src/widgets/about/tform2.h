@@ -12,7 +12,9 @@ class QPushButton;
 
 // The About window: name, version, release date and the help text, laid out from its design in
 // pixels and scaled to the screen's density (DesignScale). Components keep their design names,
-// kind plus number, as members and object names. It is created once and only ever hidden:
+// kind plus number, as members and object names. It is created once, hidden, at start-up; its
+// contents are built when it is first shown, so that nothing of its font is loaded, measured or
+// laid out before anyone asks for it. It is only ever hidden afterwards:
 // "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
 // The first showing centres it, frame included, on the screen; later ones open where it was last
 // closed.
@@ -21,7 +23,10 @@ class TForm2 : public QDialog
     Q_OBJECT
 
 public:
-    explicit TForm2(qreal logicalDpi, QWidget *parent = nullptr);
+    TForm2(qreal logicalDpi, qreal devicePixelRatio, QWidget *parent = nullptr);
+    explicit TForm2(qreal logicalDpi, QWidget *parent = nullptr)
+        : TForm2(logicalDpi, 1, parent)
+    { }
 
     void setVisible(bool visible) override;
 
@@ -32,10 +37,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createContent();
     void placeForShowing();
     QMargins expectedFrameMargins() const;
     QRect screenArea() const;
     void moveClientTo(QPoint topLeft);
+
+    qreal m_logicalDpi;
+    qreal m_devicePixelRatio;
 
     QLabel *Panel1 = nullptr;
     QLabel *Panel2 = nullptr;

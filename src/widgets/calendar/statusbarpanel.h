@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QTextLayout>
 
 // A status bar panel: a sunken frame with one line of text. The clock changes its text every
 // second, so a new text is painted at once, without a posted update, and only where characters
@@ -17,11 +18,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void layOutText();
+    qreal textWidth() const;
     QRect textRect() const;
-    QRect changedArea(const QString &before, const QString &after) const;
+    QRect changedArea(qreal widthBefore, qsizetype unchangedLength) const;
 
     QString m_text;
     Qt::Alignment m_alignment;
+    // The text shaped once for each change, for both the area to repaint and the painting: a
+    // tick then costs one shaping of the clock text, not four.
+    QTextLayout m_layout;
 };

@@ -18,16 +18,15 @@ class FixedWidthTabBar : public QTabBar
     Q_OBJECT
 
 public:
-    FixedWidthTabBar(int tabWidth, QWidget *parent)
+    FixedWidthTabBar(QSize tabSize, QWidget *parent)
         : QTabBar(parent)
-        , m_tabWidth(tabWidth)
-    { }
+        , m_tabSize(tabSize)
+    {
+        setFixedHeight(tabSize.height());
+    }
 
 protected:
-    QSize tabSizeHint(int index) const override
-    {
-        return QSize(m_tabWidth, QTabBar::tabSizeHint(index).height());
-    }
+    QSize tabSizeHint(int) const override { return m_tabSize; }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
     // The style's padding leaves no room for the text in a narrow fixed-width tab, so the shape
@@ -55,13 +54,14 @@ private:
             text, QPalette::WindowText);
     }
 
-    int m_tabWidth;
+    QSize m_tabSize;
 };
 } // namespace
 
-TabControl::TabControl(const QStringList &tabs, int tabWidth, int clientMargin, QWidget *parent)
+TabControl::TabControl(
+    const QStringList &tabs, int tabWidth, int tabRowHeight, int clientMargin, QWidget *parent)
     : QWidget(parent)
-    , m_tabBar(new FixedWidthTabBar(tabWidth, this))
+    , m_tabBar(new FixedWidthTabBar(QSize(tabWidth, tabRowHeight), this))
     , m_clientArea(new QWidget(this))
 {
     installAccessibleFactory<FixedWidthTabBar, TabBarAccessible>();

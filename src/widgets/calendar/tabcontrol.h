@@ -11,7 +11,9 @@ class TabControl : public QWidget
     Q_OBJECT
 
 public:
-    TabControl(const QStringList &tabs, int tabWidth, int clientMargin, QWidget *parent = nullptr);
+    // Every tab is tabWidth wide and the tab row tabRowHeight high, whatever the style's padding.
+    TabControl(const QStringList &tabs, int tabWidth, int tabRowHeight, int clientMargin,
+        QWidget *parent = nullptr);
 
     QTabBar *tabBar() const { return m_tabBar; }
     QWidget *clientArea() const { return m_clientArea; }

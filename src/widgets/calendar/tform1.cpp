@@ -14,6 +14,7 @@
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 #include "widgets/frameextents.h"
+#include "widgets/x11iconname.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -43,7 +44,7 @@ const QString labelFontFamily = QStringLiteral("Arial");
 TForm1::TForm1(DesktopContext context, QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
-    , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi)
+    , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi, m_context.devicePixelRatio)
     , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
     // A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the
@@ -56,6 +57,7 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     setWindowTitle(productName);
     // The application title: what the taskbar shows, and the caption of error boxes.
     setWindowIconText(productName);
+    mirrorIconNameToIcccm(this);
     setFont(m_scale.windowFont());
 
     createTabControl();
@@ -87,7 +89,8 @@ void TForm1::createTabControl()
     QStringList tabs;
     for (int month = 1; month <= 12; ++month)
         tabs.append(calendar::monthTabText(month));
-    TabControl1 = new TabControl(tabs, m_scale(35), m_scale(4), this);
+    // The tab row reaches down to Panel1's top, less the client area's margin.
+    TabControl1 = new TabControl(tabs, m_scale(35), m_scale(27) - m_scale(4), m_scale(4), this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     for (int month = 1; month <= 12; ++month)
         TabControl1->setTabAccessibleName(month - 1, calendar::monthNameText(month));
@@ -125,7 +128,10 @@ void TForm1::createDayArea()
     // The day page lies in front of the grid and covers it while shown.
     Panel2 = new QFrame(dayArea);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // Two rings: a lowered outer bevel around a raised inner one.
+    Panel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Panel2->setLineWidth(qMax(1, m_scale(1)));
+    Panel2->setMidLineWidth(0);
     Panel2->setAutoFillBackground(true);
     Panel2->hide();
 
@@ -140,7 +146,9 @@ void TForm1::createDayArea()
     Label1 = createLabel(QStringLiteral("Label1"));
     Label2 = createLabel(QStringLiteral("Label2"));
     auto *page = new QVBoxLayout(Panel2);
-    page->setContentsMargins(m_scale(2), m_scale(2), m_scale(2), m_scale(2));
+    // The labels sit right inside the two rings.
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
     page->addWidget(Label1);
     page->addStretch(1);
     page->addWidget(Label2);

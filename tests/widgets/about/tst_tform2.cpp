@@ -160,7 +160,8 @@ void TestTForm2::memoLines()
 {
     QFETCH(int, line);
     QFETCH(QString, expected);
-    const TForm2 form(96);
+    TForm2 form(96);
+    form.show();
     const QStringList lines = child<QPlainTextEdit>(form, "Memo1")->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 21);
     QCOMPARE(lines.at(line - 1), expected);
@@ -168,7 +169,10 @@ void TestTForm2::memoLines()
 
 void TestTForm2::design()
 {
-    const TForm2 form(96);
+    TForm2 form(96);
+    // Created hidden at start-up, it builds its contents only when first shown.
+    QVERIFY(!form.findChild<QWidget *>());
+    form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("About Dayglass"));
     QCOMPARE(child<QLabel>(form, "Panel1")->text(), QStringLiteral("Dayglass v1.41"));
     QCOMPARE(child<QLabel>(form, "Panel2")->text(), QStringLiteral("September 4, 1996"));
@@ -219,7 +223,8 @@ void TestTForm2::scaledByDensity()
     QFETCH(QRect, panel2);
     QFETCH(QRect, panel5);
     QFETCH(QRect, memo1);
-    const TForm2 form(logicalDpi);
+    TForm2 form(logicalDpi);
+    form.show();
 
     QCOMPARE(form.font().pixelSize(), fontPixels);
     // The scale follows from this measure; another font gives other numbers below.
@@ -237,7 +242,8 @@ void TestTForm2::scaledByDensity()
 
 void TestTForm2::accessibleTexts()
 {
-    const TForm2 form(96);
+    TForm2 form(96);
+    form.show();
     auto *memoWidget = child<QPlainTextEdit>(form, "Memo1");
     QAccessibleInterface *memo = QAccessible::queryAccessibleInterface(memoWidget);
     QVERIFY(memo);
@@ -322,10 +328,10 @@ void TestTForm2::closes()
     QFETCH(CloseBy, closeBy);
     QWidget mainWindow;
     QPointer<TForm2> form = new TForm2(96, &mainWindow);
-    auto *ok = child<QPushButton>(*form, "Button1");
-    auto *memo = child<QPlainTextEdit>(*form, "Memo1");
 
     const ModalRun run = showAboutWhile(*form, [&] {
+        auto *ok = child<QPushButton>(*form, "Button1");
+        auto *memo = child<QPlainTextEdit>(*form, "Memo1");
         switch (closeBy) {
         case CloseBy::OkButton:
             QTest::mouseClick(ok, Qt::LeftButton);
