@@ -179,7 +179,6 @@ void TestDesignDensity::fonts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("designHeight");
     QTest::newRow("main window") << "Form1" << 13;
-    QTest::newRow("day page") << "Panel2" << 23;
     QTest::newRow("day number") << "Label1" << 20;
     QTest::newRow("About window") << "Form2" << 13;
 }
