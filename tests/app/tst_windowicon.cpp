@@ -48,8 +48,9 @@ void TestWindowIcon::iconWithoutTheme()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
         QSKIP("xprop is not installed");
-    if (!xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-             .contains("window id"))
+    const QByteArray windowManager
+        = xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!windowManager.contains("window id"))
         QSKIP("no window manager lists the clients");
 
     // No icon theme anywhere: every place Qt looks for one is an empty folder.

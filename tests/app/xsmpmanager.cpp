@@ -144,10 +144,10 @@ Status XsmpManager::Connections::newClient(
         },
         data);
     setCallback(
-        callbacks->interact_done, [](SmsConn, SmPointer, Bool) {}, data);
+        callbacks->interact_done, [](SmsConn, SmPointer, Bool) { /* nothing to answer */ }, data);
     setCallback(
-        callbacks->save_yourself_request, [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {},
-        data);
+        callbacks->save_yourself_request,
+        [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) { /* nothing to answer */ }, data);
     setCallback(
         callbacks->save_yourself_phase2_request,
         [](SmsConn client, SmPointer) { SmsSaveYourselfPhase2(client); }, data);

@@ -11,10 +11,10 @@
 // number, as members and as object names.
 
 #include "core/calendar/calendarview.h"
-#include "core/desktopcontext.h"
 #include "core/calendar/localetexts.h"
 #include "core/calendar/navigation.h"
 #include "core/calendar/pagemodeview.h"
+#include "core/desktopcontext.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
 #include "widgets/designscale.h"

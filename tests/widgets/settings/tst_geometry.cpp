@@ -62,12 +62,15 @@ void TestGeometry::boundsSurviveRepeatedStartsAndSaves()
         TForm1 &form = *fixture.form;
         if (!showManaged(form))
             QSKIP("no window manager draws frames here");
-        QTRY_VERIFY2(placedAt(form, stored),
-            qPrintable(QStringLiteral("at %1,%2 %3x%4")
-                           .arg(form.frameGeometry().left())
-                           .arg(form.frameGeometry().top())
-                           .arg(form.frameGeometry().width())
-                           .arg(form.frameGeometry().height())));
+        const auto placement = [&form] {
+            const QRect frame = form.frameGeometry();
+            return QStringLiteral("at %1,%2 %3x%4")
+                .arg(frame.left())
+                .arg(frame.top())
+                .arg(frame.width())
+                .arg(frame.height());
+        };
+        QTRY_VERIFY2(placedAt(form, stored), qPrintable(placement()));
         form.SaveSettingsNow1->trigger();
         file = readFileBytes(fixture.settingsPath());
         QVERIFY2(file.startsWith(storedBounds), file.constData());
