@@ -2,11 +2,12 @@
 
 #include <QMetaType>
 #include <QString>
+#include <cstdint>
 #include <sys/resource.h>
 
 // Faults of a save injected into this test process. The program's file code calls rename() and
 // fsync() as usual; this test's own definitions of them (faultinjection.cpp) fail on request.
-enum class InjectedFault {
+enum class InjectedFault : std::uint8_t {
     None,
     FailingSync, // fsync() reports an I/O error
     FailingRename, // rename() reports an I/O error

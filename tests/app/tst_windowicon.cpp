@@ -65,7 +65,11 @@ void TestWindowIcon::iconWithoutTheme()
     program.start(QStringLiteral(DAYGLASS_BINARY), {});
     QVERIFY(program.waitForStarted());
     QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOfProcess(program.processId())).isEmpty(), 10000);
+    const auto windowMapped = [&program, &window] {
+        window = windowOfProcess(program.processId());
+        return !window.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowMapped(), 10000);
 
     const QByteArray icon = xprop({QStringLiteral("-id"), window, QStringLiteral("-notype"),
         QStringLiteral("-len"), QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});

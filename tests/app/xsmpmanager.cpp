@@ -172,7 +172,7 @@ Status XsmpManager::Connections::newClient(
         [](SmsConn, SmPointer, int count, SmProp **properties) {
             for (int index = 0; index < count; ++index)
                 SmFreeProperty(properties[index]);
-            std::free(properties);
+            std::free(static_cast<void *>(properties));
         },
         data);
     setCallback(
@@ -180,7 +180,7 @@ Status XsmpManager::Connections::newClient(
         [](SmsConn, SmPointer, int count, char **names) {
             for (int index = 0; index < count; ++index)
                 std::free(names[index]);
-            std::free(names);
+            std::free(static_cast<void *>(names));
         },
         data);
     setCallback(

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 namespace settings {
 
@@ -14,7 +15,7 @@ class SettingsWindow
 {
 public:
     // Full screen, like minimized, is no normal state: a save writes no bounds for it.
-    enum class WindowState { Normal, Minimized, Maximized, FullScreen };
+    enum class WindowState : std::uint8_t { Normal, Minimized, Maximized, FullScreen };
 
     virtual ~SettingsWindow() = default;
 

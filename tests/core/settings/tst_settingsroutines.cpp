@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -281,7 +282,7 @@ void TestSettingsRoutines::storedBoundsAreFittedToTheDesktop()
 }
 
 namespace {
-enum class NodeKind {
+enum class NodeKind : std::uint8_t {
     Fifo,
     LinkToNullDevice,
     LinkToZeroDevice,
