@@ -60,7 +60,15 @@ if [[ -f $desktop ]]; then
     grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
 fi
 if [[ -f $metainfo ]]; then
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metadata"
+    # Dayglass has no web page, and a made-up one would send users nowhere: AppStream 1.0 warns
+    # that it is missing (0.16 does not check), and that warning alone is no fault.
+    if ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+        faults=$(grep -E '^[EW]: ' <<<"$report" | grep -v ': url-homepage-missing$' || true)
+        if [[ -n $faults ]] || ! grep -q '^W: .*: url-homepage-missing$' <<<"$report"; then
+            echo "$report" >&2
+            fail "appstreamcli rejects the metadata"
+        fi
+    fi
     grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metadata does not launch $id.desktop"

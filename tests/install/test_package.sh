@@ -65,7 +65,10 @@ done
 
 if command -v lintian >/dev/null; then
     # Errors and warnings are faults; notes (I:) about hardening flags are advice.
-    report=$(lintian --no-cfg --fail-on none "$deb" 2>&1 || true)
+    # lintian's AppStream check fails on the missing homepage, which Dayglass does not have;
+    # install_layout validates the same metadata with only that finding allowed.
+    report=$(lintian --no-cfg --fail-on none --suppress-tags appstream-metadata-validation-failed \
+        "$deb" 2>&1 || true)
     echo "$report"
     if grep -q '^[EW]: ' <<<"$report"; then
         fail "lintian reports errors or warnings"
