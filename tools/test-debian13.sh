@@ -47,6 +47,7 @@ if mkdir -p "$cache/archives" 2>/dev/null && [[ -w $cache/archives ]]; then
 fi
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/dayglass-debian13.XXXXXX")
+chmod 755 "$root" # the root folder of a system, which its users must be able to enter
 mounts=()
 child=
 
@@ -174,7 +175,7 @@ if [[ -n $archives ]]; then
 fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then
-    echo "test-debian13: failed on Debian 13: ${failed[*]}" >&2
+    (IFS=,; echo "test-debian13: failed on Debian 13:${failed[*]/#/ }" >&2)
     exit 1
 fi
 say "make test, make format-check and make tidy pass on Debian 13"
