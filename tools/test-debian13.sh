@@ -133,10 +133,16 @@ step "debootstrap"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
-if [[ -n $archives ]]; then
-    cp --archive --link "$archives/." "$root/var/cache/apt/archives/" 2>/dev/null ||
-        cp --archive "$archives/." "$root/var/cache/apt/archives/"
-fi
+# Copies the packages one folder lacks from the other: as links where both are on one file
+# system (debootstrap links its own already).
+share_packages() {
+    local deb
+    for deb in "$1"/*.deb; do
+        [[ -e $deb && ! -e $2/${deb##*/} ]] || continue
+        ln "$deb" "$2/" 2>/dev/null || cp --preserve=timestamps "$deb" "$2/"
+    done
+}
+[[ -z $archives ]] || share_packages "$archives" "$root/var/cache/apt/archives"
 
 mount_in proc -t proc proc
 mount_in sys -t sysfs -o ro sysfs
@@ -170,7 +176,7 @@ step "make tidy"
 # What this run downloaded is kept for the next; files not used for two months go.
 if [[ -n $archives ]]; then
     touch "$root/var/cache/apt/archives/"*.deb 2>/dev/null || true
-    cp --archive --no-clobber "$root/var/cache/apt/archives/"*.deb "$archives/" 2>/dev/null || true
+    share_packages "$root/var/cache/apt/archives" "$archives"
     find "$archives" -maxdepth 1 -name '*.deb' -mtime +60 -delete
 fi
 
