@@ -16,6 +16,12 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "test-debian13: debootstrap and chroot need root: asking sudo"
     exec sudo --preserve-env=CI,JOBS,DAYGLASS_DEBIAN13_CACHE,DAYGLASS_DEBIAN_MIRROR "$0" "$@"
 fi
+# The mounts are made in a mount namespace of this run's own, so they go with it even when the
+# run is killed outright (SIGKILL), which no trap sees.
+if [[ -z ${DAYGLASS_DEBIAN13_NAMESPACE:-} ]]; then
+    export DAYGLASS_DEBIAN13_NAMESPACE=1
+    exec unshare --mount --propagation private "$0" "$@"
+fi
 
 release=trixie
 user=tester
@@ -46,7 +52,24 @@ if mkdir -p "$cache/archives" 2>/dev/null && [[ -w $cache/archives ]]; then
     archives=$cache/archives
 fi
 
+# Processes still running in a root, by their ids.
+processes_in() {
+    local pid
+    for pid in /proc/[0-9]*; do
+        [[ $(readlink "$pid/root" 2>/dev/null) != "$1" ]] || echo "${pid#/proc/}"
+    done
+}
+
+# A root left by a run that was killed outright goes now, with what still runs in it.
+for owner in "${TMPDIR:-/var/tmp}"/dayglass-debian13.*.owner; do
+    [[ -f $owner ]] && ! kill -0 "$(cat "$owner")" 2>/dev/null || continue
+    say "removing ${owner%.owner}, left by a run that was killed"
+    processes_in "${owner%.owner}" | xargs -r kill -KILL 2>/dev/null || true
+    rm -rf --one-file-system "${owner%.owner}" && rm -f "$owner"
+done
+
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/dayglass-debian13.XXXXXX")
+echo $$ >"$root.owner"
 chmod 755 "$root" # the root folder of a system, which its users must be able to enter
 mounts=()
 child=
@@ -58,16 +81,11 @@ cleanup() {
     set +e
     trap - EXIT INT TERM HUP
     [[ -n $child ]] && kill "$child" 2>/dev/null
-    local round pid left
+    local round left
     for round in 1 2 3 4 5 6 7 8 9 10; do
-        left=0
-        for pid in /proc/[0-9]*; do
-            if [[ $(readlink "$pid/root" 2>/dev/null) == "$root" ]]; then
-                kill -KILL "${pid#/proc/}" 2>/dev/null
-                left=1
-            fi
-        done
-        [[ $left -eq 0 ]] && break
+        left=$(processes_in "$root")
+        [[ -n $left ]] || break
+        kill -KILL $left 2>/dev/null
         sleep 0.2
     done
     local index
@@ -78,7 +96,7 @@ cleanup() {
     if grep -qF " $root/" /proc/self/mountinfo; then
         echo "test-debian13: mounts remain below $root; it is left in place" >&2
     else
-        rm -rf --one-file-system "$root"
+        rm -rf --one-file-system "$root" && rm -f "$root.owner"
     fi
     exit "$status"
 }

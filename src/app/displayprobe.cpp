@@ -80,7 +80,7 @@ bool platformPluginExists(const QByteArray &name)
                                         .toObject()
                                         .value(QStringLiteral("Keys"))
                                         .toArray();
-            for (const QJsonValue &key : keys) {
+            for (const auto &key : keys) {
                 if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0)
                     return true;
             }
