@@ -36,8 +36,11 @@ build:
 	@cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+# The packages to run come with those to build, in one round of apt.
+run:
 	@tools/install-deps.sh run
+	@cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
 	./build/dayglass
 
 test:

@@ -85,12 +85,13 @@ if [[ ${count:-0} -gt 0 ]]; then
     what="$(plural "${#missing[@]}" "missing package") (${missing[*]})"
     more=$((count - ${#missing[@]}))
     [[ $more -le 0 ]] || what+=" and $(plural "$more" package) they need"
+    # apt's cache may hold them all already.
     if [[ ${bytes:-0} -ge 1000000 ]]; then
-        download="$((bytes / 1000000)) MB"
-    else
-        download="$(((${bytes:-0} + 999) / 1000)) kB"
+        what+=": $((bytes / 1000000)) MB to download"
+    elif [[ ${bytes:-0} -gt 0 ]]; then
+        what+=": $(((bytes + 999) / 1000)) kB to download"
     fi
-    echo "install-deps: installing $what: $download to download"
+    echo "install-deps: installing $what"
 fi
 started=$SECONDS
 logged "${as_root[@]}" "${apt_install[@]}" "${missing[@]}"

@@ -33,7 +33,7 @@ say() { echo "test-debian13: $*"; }
 host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 source_of() {
     apt-get indextargets --no-release-info --format '$(REPO_URI)' 'Identifier: Packages' \
-        "Release: $1" 'Component: main' | head -n 1
+        "Release: $1" 'Component: main' | awk 'NR == 1'
 }
 mirror=${DAYGLASS_DEBIAN_MIRROR:-$(source_of "$host_release")}
 [[ -n $mirror ]] || { echo "test-debian13: apt names no source for $host_release main" >&2; exit 1; }
@@ -132,7 +132,8 @@ step() {
 
 say "building a Debian 13 ($release) minbase root in $root from $mirror"
 bootstrap=(debootstrap --variant=minbase --include=git,make,sudo --components=main)
-[[ -n $archives ]] && bootstrap+=(--cache-dir="$archives")
+# Runs at the same time take turns at the cache while debootstrap fills it.
+[[ -z $archives ]] || bootstrap=(flock "$cache/lock" "${bootstrap[@]}" --cache-dir="$archives")
 if ! "${bootstrap[@]}" "$release" "$root" "$mirror" >"$root.log" 2>&1; then
     tail -n 25 "$root.log" >&2
     echo "test-debian13: debootstrap failed" >&2
