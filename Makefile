@@ -1,12 +1,33 @@
 # Each target installs what it needs on a fresh Debian machine first. The build trees and their
 # settings are CMakePresets.json's (default: build/, asan: build-asan/, fuzz: build-fuzz/,
 # bench: build-bench/), so an IDE opens the same trees; CI=true turns warnings into errors.
+# Paths are quoted throughout: the checkout and PREFIX may have spaces in their names.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
+# What make install installed, kept outside the build trees so that make clean keeps it.
+INSTALLED = installed-files.txt
 
-.PHONY: all build run test test-asan format format-check tidy fuzz install uninstall package \
-	screenshots bench clean
+.PHONY: all build run test test-asan test-debian13 format format-check tidy fuzz install \
+	uninstall package screenshots bench clean
+
+# Under sudo (sudo make run, sudo make test) make starts again as the user who called sudo, so
+# the build trees stay theirs; installing packages still gets root through sudo, which does not
+# ask again. make install and make uninstall run as root only the steps that need it, and
+# make test-debian13 needs root itself.
+ROOT_GOALS = install uninstall test-debian13
+GOALS = $(or $(MAKECMDGOALS),all)
+ifneq ($(and $(filter 0,$(shell id -u)),$(filter-out 0,$(SUDO_UID)),$(filter-out $(ROOT_GOALS),$(GOALS))),)
+
+$(firstword $(GOALS)):
+	@exec setpriv --reuid=$(SUDO_UID) --regid=$(SUDO_GID) --init-groups -- \
+		env HOME="$$(getent passwd $(SUDO_UID) | cut -d: -f6)" USER="$(SUDO_USER)" \
+		LOGNAME="$(SUDO_USER)" $(MAKE) --no-print-directory $(GOALS)
+
+$(filter-out $(firstword $(GOALS)),$(GOALS)):
+	@:
+
+else
 
 all: build
 
@@ -15,8 +36,11 @@ build:
 	@cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+# The packages to run come with those to build, in one round of apt.
+run:
 	@tools/install-deps.sh run
+	@cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
 	./build/dayglass
 
 test:
@@ -32,6 +56,11 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	tools/with-xvfb.sh ctest --preset asan -j $(JOBS)
 
+# make test, make format-check and make tidy in a fresh Debian 13 root made with debootstrap
+# (needs root: asks sudo). JOBS passes on when given.
+test-debian13:
+	@$(if $(filter command line,$(origin JOBS)),JOBS="$(JOBS)") tools/test-debian13.sh
+
 format:
 	clang-format -i $(SOURCES)
 
@@ -42,8 +71,7 @@ format-check:
 # clang-tidy over our sources, every finding an error.
 tidy: build
 	@tools/install-deps.sh tidy
-	run-clang-tidy -p build -quiet -j $(JOBS) -clang-tidy-binary $(CURDIR)/tools/clang-tidy-strict.sh \
-		'^$(CURDIR)/(src|tests)/'
+	tools/tidy.sh $(JOBS)
 
 # A short libFuzzer run over the settings file reader and writer.
 fuzz:
@@ -53,11 +81,11 @@ fuzz:
 # Builds as the user who owns the checkout, then copies into PREFIX, asking sudo for the copy
 # only when PREFIX is not writable.
 install:
-	@tools/install.sh install build $(PREFIX)
+	@tools/install.sh install build "$(PREFIX)" "$(INSTALLED)"
 
-# Removes what the last make install installed, as CMake's install manifest listed it.
+# Removes what the last make install installed, and the folders it made, once empty.
 uninstall:
-	@tools/install.sh uninstall build/installed-files.txt
+	@tools/install.sh uninstall "$(INSTALLED)"
 
 package: build
 	@tools/install-deps.sh package
@@ -78,5 +106,8 @@ bench:
 	cmake --build --preset bench -j $(JOBS)
 	tools/with-xvfb.sh python3 tools/bench/run.py build-bench
 
+# The build trees go; the list of installed files stays, for make uninstall.
 clean:
 	rm -rf build build-*
+
+endif

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <sys/resource.h>
@@ -9,7 +10,7 @@
 // Faults of a save injected into this test process. The program's file code calls rename(),
 // fsync(), openat() and fsetxattr() as usual; this test's own definitions of them
 // (faultinjection.cpp) fail on request, and count the syncs and renames.
-enum class InjectedFault {
+enum class InjectedFault : std::uint8_t {
     None,
     FailingSync, // fsync() reports an I/O error
     FailingFolderSync, // fsync() of a folder reports an I/O error, that of a file works

@@ -2,6 +2,7 @@
 # Installs the Debian packages a task needs, and only those that are missing. It prints one line
 # per step; apt's own output goes to build/install-deps.log, whose end is shown if a step fails.
 # Usage: tools/install-deps.sh build|run|test|format|tidy|fuzz|package|bench
+# The names carry no compiler version, so that they mean the default one of each Debian release.
 set -euo pipefail
 
 build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkgconf
@@ -18,7 +19,7 @@ test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils ap
     file i3-wm weston qt6-wayland adwaita-qt6) ;;
 format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;
-fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
+fuzz) packages=("${build[@]}" clang libclang-rt-dev) ;;
 package) packages=("${build[@]}" dpkg-dev file) ;;
 bench) packages=("${build[@]}" "${display[@]}" python3 python3-xlib valgrind) ;;
 *)
@@ -47,8 +48,14 @@ else
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$root/build"
 log=$root/build/install-deps.log
+# Under sudo the build tree and the log are made as the user who called it, so they stay theirs.
+as_user=()
+if [[ $(id -u) -eq 0 && -n ${SUDO_UID:-} && $SUDO_UID != 0 ]]; then
+    as_user=(setpriv --reuid="$SUDO_UID" --regid="$SUDO_GID" --clear-groups --)
+fi
+"${as_user[@]}" mkdir -p "$root/build"
+[[ -e $log ]] || "${as_user[@]}" touch "$log"
 echo "== $(date -u +%FT%TZ) tools/install-deps.sh ${1:-build}" >>"$log"
 
 # Runs one step with its output in the log; on failure shows the log's end and stops.
@@ -67,14 +74,27 @@ fi
 echo "install-deps: updating the package lists (apt's output: build/install-deps.log)"
 logged "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update
 
-# What apt will fetch, to say how much in the one line that follows.
+# What apt will fetch, to say how much in the one line that follows: the missing packages by
+# name, and how many more apt installs because they need them.
 apt_install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends)
 plan=$(apt-get -s -qq install --no-install-recommends "${missing[@]}" 2>>"$log" || true)
 count=$(grep -c '^Inst ' <<<"$plan" || true)
 bytes=$(apt-get -qq --print-uris install --no-install-recommends "${missing[@]}" 2>>"$log" |
     awk '{ sum += $3 } END { print sum + 0 }' || true)
-echo "install-deps: installing ${count:-?} packages ($((${bytes:-0} / 1000000)) MB to download)" \
-    "for: ${missing[*]}"
+plural() { if [[ $1 -eq 1 ]]; then echo "$1 $2"; else echo "$1 $2s"; fi; }
+# Nothing for apt to install (a package it counts as there already) is nothing to report.
+if [[ ${count:-0} -gt 0 ]]; then
+    what="$(plural "${#missing[@]}" "missing package") (${missing[*]})"
+    more=$((count - ${#missing[@]}))
+    [[ $more -le 0 ]] || what+=" and $(plural "$more" package) they need"
+    # apt's cache may hold them all already.
+    if [[ ${bytes:-0} -ge 1000000 ]]; then
+        what+=": $((bytes / 1000000)) MB to download"
+    elif [[ ${bytes:-0} -gt 0 ]]; then
+        what+=": $(((bytes + 999) / 1000)) kB to download"
+    fi
+    echo "install-deps: installing $what"
+fi
 started=$SECONDS
 logged "${as_root[@]}" "${apt_install[@]}" "${missing[@]}"
-echo "install-deps: installed in $((SECONDS - started)) s"
+[[ ${count:-0} -eq 0 ]] || echo "install-deps: installed in $((SECONDS - started)) s"

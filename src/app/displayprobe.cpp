@@ -2,6 +2,11 @@
 
 #include "core/platformchoice.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +56,39 @@ bool waylandAnswers()
     return answers;
 }
 
+// Looks where Qt looks for platform plugins: QT_QPA_PLATFORM_PLUGIN_PATH, the platforms folder
+// of each QT_PLUGIN_PATH entry, and Qt's own. Only each plugin's metadata is read, as Qt reads
+// it, by name ("Keys"); no plugin is loaded.
+bool platformPluginExists(const QByteArray &name)
+{
+    QStringList folders;
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        folders.append(qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    const QStringList pluginPaths
+        = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString &path : pluginPaths)
+        folders.append(path + QStringLiteral("/platforms"));
+    folders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+
+    const QString wanted = QString::fromLocal8Bit(name);
+    for (const QString &folder : folders) {
+        const QDir plugins(folder);
+        for (const QString &file : plugins.entryList(QDir::Files)) {
+            const QPluginLoader plugin(plugins.filePath(file));
+            const QJsonArray keys = plugin.metaData()
+                                        .value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
+            for (const auto &key : keys) {
+                if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Sets the chosen platform, and X without shared-memory flushes unless the environment sets that
 // already. The window is small and its clock repaints a few characters a second; a shared-memory
 // flush costs a round trip to the X server each time, more than sending those pixels does.
@@ -72,6 +110,7 @@ bool prepareDisplay()
     environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
     environment.xServerAnswers = xServerAnswers();
     environment.waylandAnswers = waylandAnswers();
+    environment.platformPluginExists = platformPluginExists;
     const PlatformChoice choice = choosePlatform(environment);
     if (!choice.displayFound) {
         std::fputs(noDisplayMessage(environment).constData(), stderr);

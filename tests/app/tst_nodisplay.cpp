@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Started where no display answers, the program says so in two lines and exits with 1, instead
-// of Qt's abort with its advice to reinstall.
+// Started where no display answers, or with a platform Qt has no plugin for, the program says so
+// in two lines and exits with 1, instead of Qt's abort with its advice to reinstall.
 class TestNoDisplay : public QObject
 {
     Q_OBJECT
@@ -45,6 +45,9 @@ void TestNoDisplay::saysSoAndExits_data()
     QTest::newRow("X chosen, X server gone")
         << QByteArray("xcb") << stale << QByteArray()
         << "(QT_QPA_PLATFORM=xcb, but DISPLAY=" + stale + " does not answer)";
+    QTest::newRow("a platform no plugin offers")
+        << QByteArray("bogus") << QByteArray() << QByteArray()
+        << QByteArray("(QT_QPA_PLATFORM=bogus, but no Qt platform plugin offers it)");
 }
 
 void TestNoDisplay::saysSoAndExits()

@@ -78,9 +78,12 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     program.start(QStringLiteral(DAYGLASS_BINARY), {});
     QVERIFY(program.waitForStarted());
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((program.waitForReadyRead(50), output += program.readAll(),
-                                 output.contains("dayglass.clock: ")),
-        10000);
+    const auto clockTicked = [&program, &output] {
+        program.waitForReadyRead(50);
+        output += program.readAll();
+        return output.contains("dayglass.clock: ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(clockTicked(), 10000);
 
     // Once the program has gone its id reads 0, and kill(0) would stop this test's own group.
     const auto processId = static_cast<pid_t>(program.processId());

@@ -48,8 +48,9 @@ void TestWindowIcon::iconWithoutTheme()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
         QSKIP("xprop is not installed");
-    if (!xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-             .contains("window id"))
+    const QByteArray windowManager
+        = xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!windowManager.contains("window id"))
         QSKIP("no window manager lists the clients");
 
     // No icon theme anywhere: every place Qt looks for one is an empty folder.
@@ -64,7 +65,11 @@ void TestWindowIcon::iconWithoutTheme()
     program.start(QStringLiteral(DAYGLASS_BINARY), {});
     QVERIFY(program.waitForStarted());
     QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOfProcess(program.processId())).isEmpty(), 10000);
+    const auto windowMapped = [&program, &window] {
+        window = windowOfProcess(program.processId());
+        return !window.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowMapped(), 10000);
 
     const QByteArray icon = xprop({QStringLiteral("-id"), window, QStringLiteral("-notype"),
         QStringLiteral("-len"), QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});

@@ -154,10 +154,10 @@ Status XsmpManager::Connections::newClient(
         },
         data);
     setCallback(
-        callbacks->interact_done, [](SmsConn, SmPointer, Bool) {}, data);
+        callbacks->interact_done, [](SmsConn, SmPointer, Bool) { /* nothing to answer */ }, data);
     setCallback(
-        callbacks->save_yourself_request, [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {},
-        data);
+        callbacks->save_yourself_request,
+        [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) { /* nothing to answer */ }, data);
     setCallback(
         callbacks->save_yourself_phase2_request,
         [](SmsConn client, SmPointer) { SmsSaveYourselfPhase2(client); }, data);
@@ -191,7 +191,7 @@ Status XsmpManager::Connections::newClient(
                 owner->properties.insert(QByteArray(properties[index]->name), values);
                 SmFreeProperty(properties[index]);
             }
-            std::free(properties);
+            std::free(static_cast<void *>(properties));
         },
         data);
     setCallback(
@@ -199,7 +199,7 @@ Status XsmpManager::Connections::newClient(
         [](SmsConn, SmPointer, int count, char **names) {
             for (int index = 0; index < count; ++index)
                 std::free(names[index]);
-            std::free(names);
+            std::free(static_cast<void *>(names));
         },
         data);
     setCallback(

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <cstdint>
 #include <memory>
 
 // A small X session manager for tests, built on libSM: it listens on a local socket, registers
@@ -16,7 +17,7 @@ class XsmpManager : public QObject
 
 public:
     // The save types of XSMP; the X11 headers stay out of this one, since they define Status.
-    enum class SaveType { Global = 0, Local = 1, Both = 2 };
+    enum class SaveType : std::uint8_t { Global = 0, Local = 1, Both = 2 };
 
     XsmpManager();
     ~XsmpManager() override;

@@ -3,7 +3,8 @@
 #include <QTest>
 
 // X when an X server answers and the user chose nothing; the user's choice otherwise; and no
-// display at all, or only a stale one, is reported instead of handed to Qt.
+// display at all, only a stale one, or a chosen platform no plugin offers, is reported instead of
+// handed to Qt.
 class TestPlatformChoice : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,14 @@ void TestPlatformChoice::choosePlatform_data()
         << QByteArray("xcb") << false << true << false << QByteArray();
     QTest::newRow("user's Wayland with no compositor: no display")
         << QByteArray("wayland") << true << false << false << QByteArray();
+    QTest::newRow("user's platform that no plugin offers: no display")
+        << QByteArray("bogus") << true << true << false << QByteArray();
+    QTest::newRow("user's list: one plugin offers the second")
+        << QByteArray("bogus; offscreen") << false << false << true << QByteArray();
+    QTest::newRow("user's platform with options")
+        << QByteArray("offscreen:fontengine=freetype") << false << false << true << QByteArray();
+    QTest::newRow("user's options without a name: Qt decides")
+        << QByteArray(":fontengine=freetype") << false << false << true << QByteArray();
 }
 
 void TestPlatformChoice::choosePlatform()
@@ -52,6 +61,9 @@ void TestPlatformChoice::choosePlatform()
     environment.waylandDisplay = "wayland-0";
     environment.xServerAnswers = xAnswers;
     environment.waylandAnswers = waylandAnswers;
+    environment.platformPluginExists = [](const QByteArray &name) {
+        return name == "xcb" || name == "wayland" || name == "offscreen";
+    };
     const PlatformChoice choice = ::choosePlatform(environment);
     QCOMPARE(choice.displayFound, displayFound);
     QCOMPARE(choice.platform, platform);
@@ -73,6 +85,14 @@ void TestPlatformChoice::messageNamesWhatWasTried_data()
                               << QByteArray(
                                      "dayglass: no display could be opened "
                                      "(QT_QPA_PLATFORM=xcb, but DISPLAY=:7 does not answer).");
+    QTest::newRow("user's platform") << QByteArray("bogus") << QByteArray(":7") << QByteArray()
+                                     << QByteArray("dayglass: no display could be opened "
+                                                   "(QT_QPA_PLATFORM=bogus, but no Qt platform "
+                                                   "plugin offers it).");
+    QTest::newRow("user's list") << QByteArray("bogus;other:x=1") << QByteArray() << QByteArray()
+                                 << QByteArray("dayglass: no display could be opened "
+                                               "(QT_QPA_PLATFORM=bogus;other:x=1, but no Qt "
+                                               "platform plugin offers any of them).");
 }
 
 void TestPlatformChoice::messageNamesWhatWasTried()

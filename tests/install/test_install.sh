@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks that a desktop would find the
 # program, its entry, its icons, its metadata and its manual there, under the one application
-# id; then that make uninstall's step removes every file again.
+# id; then that make uninstall's step removes every file again, and the folders the install
+# made. The prefixes have spaces in their names.
 # Usage: test_install.sh <build-dir>
 set -euo pipefail
 
 build=${1:?usage: test_install.sh <build-dir>}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 id=org.dayglass.Dayglass
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix" "$prefix.files"' EXIT
+base=$(mktemp -d)
+trap 'rm -rf "$base"' EXIT
+list="$base/installed files.txt"
+# One prefix holds a folder of the layout already, empty, which uninstalling must keep; the
+# other does not exist, nor its parent, so the install makes all of it.
+prefix="$base/kept/install prefix"
+made="$base/made/install prefix"
+mkdir -p "$prefix/share/man"
 
 failures=0
 fail() {
@@ -17,8 +24,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
-cp "$build/install_manifest.txt" "$prefix.files"
+bash "$source_dir/tools/install.sh" copy "$build" "$prefix" "$list" >/dev/null
+bash "$source_dir/tools/install.sh" copy "$build" "$made" "$list" >/dev/null
 
 [[ -x $prefix/bin/dayglass ]] || fail "bin/dayglass is missing or not executable"
 
@@ -53,7 +60,15 @@ if [[ -f $desktop ]]; then
     grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
 fi
 if [[ -f $metainfo ]]; then
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metadata"
+    # Dayglass has no web page, and a made-up one would send users nowhere: AppStream 1.0 warns
+    # that it is missing (0.16 does not check), and that warning alone is no fault.
+    if ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+        faults=$(grep -E '^[EW]: ' <<<"$report" | grep -v ': url-homepage-missing$' || true)
+        if [[ -n $faults ]] || ! grep -q '^W: .*: url-homepage-missing$' <<<"$report"; then
+            echo "$report" >&2
+            fail "appstreamcli rejects the metadata"
+        fi
+    fi
     grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metadata does not launch $id.desktop"
@@ -70,15 +85,20 @@ elif command -v man >/dev/null; then
     [[ -z $faults ]] || fail "the manual does not format cleanly: $faults"
 fi
 
-# The manifest names every installed file and nothing else, so uninstalling leaves no file.
-listed=$(sort "$prefix.files")
-present=$(find "$prefix" -type f -o -type l | sort)
+# The list names every installed file of both installs and nothing else, so uninstalling leaves
+# no file.
+listed=$(grep -v '/$' "$list" | sort)
+present=$(find "$base/kept" "$base/made" -type f -o -type l | sort)
 [[ $listed == "$present" ]] ||
-    fail "the install manifest and the installed files differ: $(diff <(echo "$listed") <(echo "$present"))"
-bash "$source_dir/tools/install.sh" uninstall "$prefix.files" >/dev/null
-left=$(find "$prefix" -type f -o -type l)
+    fail "the install list and the installed files differ: $(diff <(echo "$listed") <(echo "$present"))"
+bash "$source_dir/tools/install.sh" uninstall "$list" >/dev/null
+left=$(find "$base" -type f -o -type l)
 [[ -z $left ]] || fail "uninstall left: $left"
-[[ ! -e $prefix/share/doc/dayglass ]] || fail "uninstall left the folder share/doc/dayglass"
+folders=$(find "$base" -mindepth 1 -type d | sort)
+expected=$(printf '%s\n' "$base/kept" "$prefix" "$prefix/share" "$prefix/share/man")
+[[ $folders == "$expected" ]] ||
+    fail "uninstall did not remove just the folders it made: $(diff <(echo "$expected") <(echo "$folders"))"
+[[ ! -e $list ]] || fail "uninstall left its list"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "installed layout is complete, and uninstalling removes it"

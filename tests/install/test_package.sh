@@ -25,6 +25,8 @@ fail() {
 }
 
 # -B keeps CPack's staging tree out of the build directory, so this may run beside other tests.
+# A user's umask on Debian 13 lets the group write; the package must not carry that.
+umask 0002
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
     cat "$out/cpack.log" >&2
     echo "FAIL: cpack could not build the package" >&2
@@ -63,9 +65,18 @@ for path in ./usr/bin/dayglass \
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 
+# Nothing in the package but links may be writable by anyone but its owner; folders are
+# rwxr-xr-x.
+loose=$(dpkg-deb --contents "$deb" |
+    awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" || $1 ~ /^[^l]....w|^[^l].......w/')
+[[ -z $loose ]] || fail "entries writable by group or others, or odd folder modes: $loose"
+
 if command -v lintian >/dev/null; then
     # Errors and warnings are faults; notes (I:) about hardening flags are advice.
-    report=$(lintian --no-cfg --fail-on none "$deb" 2>&1 || true)
+    # lintian's AppStream check fails on the missing homepage, which Dayglass does not have;
+    # install_layout validates the same metadata with only that finding allowed.
+    report=$(lintian --no-cfg --fail-on none --suppress-tags appstream-metadata-validation-failed \
+        "$deb" 2>&1 || true)
     echo "$report"
     if grep -q '^[EW]: ' <<<"$report"; then
         fail "lintian reports errors or warnings"

@@ -30,7 +30,7 @@ void TestDefaultHandler::failureIsShownAndContained()
     QCOMPARE(watcher.title, QStringLiteral("2/28/24"));
     QCOMPARE(watcher.icon, QMessageBox::Critical);
     QCOMPARE(watcher.buttons, QMessageBox::Ok);
-    QVERIFY(runHandler(&window, [] {}));
+    QVERIFY(runHandler(&window, [] { /* nothing fails */ }));
 }
 
 QTEST_MAIN(TestDefaultHandler)

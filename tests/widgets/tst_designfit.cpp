@@ -107,11 +107,13 @@ void TestDesignFit::memoLinesDoNotWrap()
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         // Lays the block out, as scrolling to it would.
         document->documentLayout()->blockBoundingRect(block);
-        if (block.layout()->lineCount() != 1)
-            QFAIL(qPrintable(QStringLiteral("wrapped into %1 lines in a %2-pixel memo: \"%3\"")
-                                 .arg(block.layout()->lineCount())
-                                 .arg(memo->viewport()->width())
-                                 .arg(block.text())));
+        if (block.layout()->lineCount() != 1) {
+            const QString fault = QStringLiteral("wrapped into %1 lines in a %2-pixel memo: \"%3\"")
+                                      .arg(block.layout()->lineCount())
+                                      .arg(memo->viewport()->width())
+                                      .arg(block.text());
+            QFAIL(qPrintable(fault));
+        }
     }
 }
 
@@ -140,14 +142,17 @@ void TestDesignFit::tabTextsHaveMargins()
             tabs->fontMetrics(), tab, Qt::AlignCenter, true, tabs->tabText(index));
         const int left = text.left() - tab.left();
         const int right = tab.right() - text.right();
-        if (left < margin || right < margin)
-            QFAIL(qPrintable(QStringLiteral("\"%1\" leaves %2 and %3 pixels in a %4-pixel tab; "
-                                            "wanted %5 on each side")
-                                 .arg(tabs->tabText(index))
-                                 .arg(left)
-                                 .arg(right)
-                                 .arg(tab.width())
-                                 .arg(margin)));
+        if (left < margin || right < margin) {
+            const QString fault
+                = QStringLiteral("\"%1\" leaves %2 and %3 pixels in a %4-pixel tab; "
+                                 "wanted %5 on each side")
+                      .arg(tabs->tabText(index))
+                      .arg(left)
+                      .arg(right)
+                      .arg(tab.width())
+                      .arg(margin);
+            QFAIL(qPrintable(fault));
+        }
     }
 }
 

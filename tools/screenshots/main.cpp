@@ -35,14 +35,18 @@ DesktopContext fixedContext(const QString &settingsDirectory)
     return context;
 }
 
+// The device pixel ratio as the file names write it: 1, 1.25, 2.
+QString scaleName()
+{
+    return QString::number(QGuiApplication::primaryScreen()->devicePixelRatio());
+}
+
 class Session
 {
 public:
     Session(const QString &outputDirectory, const QString &paletteName)
         : m_directory(outputDirectory)
-        , m_suffix(QStringLiteral("-%1-%2x.png")
-                       .arg(paletteName)
-                       .arg(QGuiApplication::primaryScreen()->devicePixelRatio()))
+        , m_suffix(QStringLiteral("-%1-%2x.png").arg(paletteName, scaleName()))
     { }
 
     bool shoot(const QString &scene, const QRect &area)

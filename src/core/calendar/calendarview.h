@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 
 namespace calendar {
 
@@ -14,7 +15,7 @@ struct LocaleTexts;
 class CalendarView
 {
 public:
-    enum StatusPanel { MonthPanel, TimePanel };
+    enum StatusPanel : std::uint8_t { MonthPanel, TimePanel };
 
     virtual ~CalendarView() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstdint>
 
 namespace settings {
 
@@ -9,7 +10,7 @@ namespace settings {
 // every other character as it was. A file in no known encoding is taken byte for byte.
 struct ProfileText
 {
-    enum class Encoding { Bytes, Utf16LittleEndian, Utf16BigEndian };
+    enum class Encoding : std::uint8_t { Bytes, Utf16LittleEndian, Utf16BigEndian };
 
     Encoding encoding = Encoding::Bytes;
     QByteArray text;

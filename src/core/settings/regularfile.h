@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 #include <optional>
 
 namespace settings {
@@ -25,7 +26,7 @@ struct FileOwnership
 
 struct RegularFile
 {
-    enum class State {
+    enum class State : std::uint8_t {
         Missing, // nothing at the path (or a dangling link, when following links)
         Read, // a regular file of at most maxSettingsFileSize bytes, read whole
         Refused, // anything else: another kind of node, too large, unreadable, a link loop

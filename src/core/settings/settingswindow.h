@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 namespace settings {
 
@@ -17,7 +18,7 @@ public:
     // the user minimized still knows the bounds it returns to: it reports the state it returns
     // to, Normal or Maximized, so that a save or an exit while minimized keeps its last normal
     // bounds (or Maximized). Minimized stands for a window that cannot tell them.
-    enum class WindowState { Normal, Minimized, Maximized, FullScreen };
+    enum class WindowState : std::uint8_t { Normal, Minimized, Maximized, FullScreen };
 
     virtual ~SettingsWindow() = default;
 

@@ -138,10 +138,11 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
     settings::ProfileFile file(path);
     const QString top
         = file.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
-    check(top
-        == (regular ? settings::profileValue(settings::decodedProfile(bytes).text,
-                QStringLiteral("Properties"), QStringLiteral("Top"), fallback)
-                    : fallback));
+    QString storedTop = fallback;
+    if (regular)
+        storedTop = settings::profileValue(settings::decodedProfile(bytes).text,
+            QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
+    check(top == storedTop);
     const QString left
         = file.readString(QStringLiteral("Properties"), QStringLiteral("Left"), fallback);
 

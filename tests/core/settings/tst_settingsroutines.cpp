@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <sys/socket.h>
@@ -288,7 +289,7 @@ void TestSettingsRoutines::storedBoundsAreFittedToTheDesktop()
 }
 
 namespace {
-enum class NodeKind {
+enum class NodeKind : std::uint8_t {
     Fifo,
     LinkToNullDevice,
     LinkToZeroDevice,

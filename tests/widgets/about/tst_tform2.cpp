@@ -14,11 +14,12 @@
 #include <QTest>
 #include <QTimerEvent>
 #include <QWindow>
+#include <cstdint>
 #include <functional>
 
 namespace {
 
-enum class CloseBy {
+enum class CloseBy : std::uint8_t {
     OkButton,
     ReturnKey,
     EscapeOnButton,

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -36,7 +37,7 @@ private Q_SLOTS:
 };
 
 namespace {
-enum class SavePath { SaveNowCommand, Close, SessionEnd };
+enum class SavePath : std::uint8_t { SaveNowCommand, Close, SessionEnd };
 
 // What the program writes to standard error while `run` runs, through a pipe, which no file
 // size limit reaches.
