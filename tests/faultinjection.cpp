@@ -124,21 +124,31 @@ int openAt(int folder, const char *path, int flags, mode_t mode)
 }
 } // namespace
 
-// Also as openat64 (below): which name a call reaches depends on its file-offset flags.
+mode_t modeArgument(int flags, va_list arguments)
+{
+    // A false report: the analyzer misses the caller's va_start for these C library names.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+    return takesMode(flags) ? va_arg(arguments, mode_t) : 0;
+}
+
+// Both names: which one a call reaches depends on its file-offset flags.
 extern "C" int openat(int folder, const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    // A false report: the analyzer misses the va_start above for this C library name.
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-    const mode_t mode = takesMode(flags) ? va_arg(arguments, mode_t) : 0;
+    const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     return openAt(folder, path, flags, mode);
 }
 
-// NOLINTNEXTLINE(readability-redundant-declaration): the same function under its other name.
 extern "C" int openat64(int folder, const char *path, int flags, ...)
-    __attribute__((alias("openat")));
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return openAt(folder, path, flags, mode);
+}
 
 extern "C" int fsetxattr(
     int fd, const char *name, const void *value, size_t size, int flags) noexcept

@@ -205,11 +205,12 @@ void TestDesignFit::dayPageHasTwoRings()
         {"inner right", {right - 1, middleY}, dark},
         {"inner bottom", {middleX, bottom - 1}, dark},
     };
-    for (const auto &sample : samples)
-        QVERIFY2(page.pixelColor(sample.point).rgb() == sample.color.rgb(),
-            qPrintable(QStringLiteral("%1: %2, not %3")
-                           .arg(QLatin1String(sample.ring), page.pixelColor(sample.point).name(),
-                               sample.color.name())));
+    for (const auto &sample : samples) {
+        const QColor seen = page.pixelColor(sample.point);
+        const QString said = QStringLiteral("%1: %2, not %3")
+                                 .arg(QLatin1String(sample.ring), seen.name(), sample.color.name());
+        QVERIFY2(seen.rgb() == sample.color.rgb(), qPrintable(said));
+    }
 }
 
 QTEST_MAIN(TestDesignFit)

@@ -630,10 +630,10 @@ void TestProfileFile::attributesAreKept()
     const QFile::Permissions mode = modeBits(filePath());
     if (fault != InjectedFault::None) {
         for (const char *name : {"user.origin", "system.posix_acl_access"}) {
-            QTest::ignoreMessage(QtWarningMsg,
-                QRegularExpression(QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept "
-                                                  "by the save: Operation not permitted$")
-                                       .arg(QString::fromLatin1(name))));
+            const QString said = QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept by "
+                                                "the save: Operation not permitted$")
+                                     .arg(QString::fromLatin1(name));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
         }
     }
 

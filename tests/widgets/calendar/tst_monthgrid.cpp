@@ -269,14 +269,13 @@ void TestMonthGrid::standsOutInEveryTheme()
     // Just inside the held cell's line: the mark, or the ring around it.
     const QColor mark = picture.pixelColor(held.left() + 1, held.center().y());
     const double needed = highContrast ? 3.0 : 1.98;
-    QVERIFY2(contrast(lines, cell) >= needed,
-        qPrintable(QStringLiteral("lines %1 on %2: %3:1")
-                       .arg(lines.name(), cell.name())
-                       .arg(contrast(lines, cell), 0, 'f', 2)));
-    QVERIFY2(contrast(mark, cell) >= needed,
-        qPrintable(QStringLiteral("mark %1 on %2: %3:1")
-                       .arg(mark.name(), cell.name())
-                       .arg(contrast(mark, cell), 0, 'f', 2)));
+    const auto described = [&cell](const char *what, const QColor &colour) {
+        return QStringLiteral("%1 %2 on %3: %4:1")
+            .arg(QLatin1String(what), colour.name(), cell.name())
+            .arg(contrast(colour, cell), 0, 'f', 2);
+    };
+    QVERIFY2(contrast(lines, cell) >= needed, qPrintable(described("lines", lines)));
+    QVERIFY2(contrast(mark, cell) >= needed, qPrintable(described("mark", mark)));
     qInfo("lines %s %.2f:1, held day %s %.2f:1 on %s", qPrintable(lines.name()),
         contrast(lines, cell), qPrintable(mark.name()), contrast(mark, cell),
         qPrintable(cell.name()));

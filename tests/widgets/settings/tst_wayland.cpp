@@ -59,12 +59,11 @@ void TestWayland::saveKeepsThePositionRead()
     form.SaveSettingsNow1->trigger();
     const QByteArray saved = readFileBytes(fixture.settingsPath());
     const QSize size = form.frameGeometry().size();
-    QVERIFY2(saved.contains(position
-                 + QStringLiteral("Height=%1\r\nWidth=%2\r\nMaximized=0\r\n")
-                       .arg(size.height())
-                       .arg(size.width())
-                       .toLatin1()),
-        saved.constData());
+    const QByteArray sizeLines = QStringLiteral("Height=%1\r\nWidth=%2\r\nMaximized=0\r\n")
+                                     .arg(size.height())
+                                     .arg(size.width())
+                                     .toLatin1();
+    QVERIFY2(saved.contains(position + sizeLines), saved.constData());
 }
 
 QTEST_MAIN(TestWayland)
