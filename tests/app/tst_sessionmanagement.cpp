@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -75,7 +76,7 @@ const QByteArray savedOptionOn = "[Properties]\nSaveOnExit=1\nTop=1\nLeft=1\nHei
 const QByteArray marker = "[Properties]\nSaveOnExit=1\nTop=99\n";
 constexpr int deadline = 10000;
 
-enum class SessionEnd {
+enum class SessionEnd : std::uint8_t {
     LocalSaveThenDie,
     GlobalSaveThenDie,
     CancelledThenDie,
