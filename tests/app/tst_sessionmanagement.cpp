@@ -247,7 +247,7 @@ void TestSessionManagement::sessionEndSavesOnce()
         QVERIFY2(clockTicks(), m_output.constData());
         QVERIFY(m_manager->hasClient());
         // A second checkpoint is answered as well: the program still follows the session.
-        QVERIFY(saveAnswered(*saveType, false));
+        QVERIFY(saveType && saveAnswered(*saveType, false));
         return;
     }
 

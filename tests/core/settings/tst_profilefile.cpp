@@ -241,7 +241,8 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
     settings::ProfileFile profile(filePath());
     bool allWritten = true;
     for (const settings::ProfileEntry &entry : std::as_const(entries)) {
-        if (!(allWritten = profile.writeString(entry.section, entry.key, entry.value)))
+        allWritten = profile.writeString(entry.section, entry.key, entry.value);
+        if (!allWritten)
             break;
     }
     const QByteArray oneAtATime = readFileBytes(filePath());
@@ -547,8 +548,11 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
     QVERIFY(writeFileBytes(filePath(), before));
     const QList<QList<settings::ProfileEntry>> saves
         = {saveOf(QStringLiteral("100")), saveOf(QStringLiteral("-200"))};
-    const QList<QByteArray> whole = {before, *settings::savedProfile(before, saves[0]),
-        *settings::savedProfile(before, saves[1])};
+    const std::optional<QByteArray> first = settings::savedProfile(before, saves[0]);
+    const std::optional<QByteArray> second = settings::savedProfile(before, saves[1]);
+    if (!first || !second)
+        QFAIL("the two saves cannot be composed");
+    const QList<QByteArray> whole = {before, *first, *second};
 
     for (int kill = 0; kill < 100; ++kill) {
         int saved[2] = {-1, -1};

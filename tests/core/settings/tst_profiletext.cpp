@@ -124,7 +124,7 @@ void TestProfileText::writing()
     const std::optional<QByteArray> changed
         = settings::withProfileValue(before, section, key, value);
     QCOMPARE(changed.has_value(), written);
-    if (written)
+    if (changed)
         QCOMPARE(*changed, after);
 }
 

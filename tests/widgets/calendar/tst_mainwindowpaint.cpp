@@ -225,8 +225,13 @@ void TestMainWindowPaint::pageModeLabelsAtTheirDesignSizes()
     const QColor background = window.pixelColor(page.center());
 
     // Each label's text as it looks in Arial 20 pixels high where the window's font is 13.
+    // The window's font is set in points where its height is no whole number of pixels.
     QFont designFont(QStringLiteral("Arial"));
-    designFont.setPixelSize(qRound(form.font().pixelSize() * 20 / 13.0));
+    const QFont windowFont = form.font();
+    if (windowFont.pixelSize() > 0)
+        designFont.setPixelSize(qRound(windowFont.pixelSize() * 20 / 13.0));
+    else
+        designFont.setPointSizeF(windowFont.pointSizeF() * 20 / 13.0);
     const auto designInk = [&designFont, &background](const QString &text) {
         QImage image(400, 100, QImage::Format_RGB32);
         image.fill(background);
