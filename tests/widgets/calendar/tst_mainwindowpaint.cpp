@@ -246,7 +246,13 @@ void TestMainWindowPaint::pageModeLabelsAtTheirDesignSizes()
     for (QLabel *label : {form.Label1, form.Label2}) {
         const QRect ink = inkIn(window, placeIn(form, *label), background);
         const QRect design = designInk(label->text());
-        const QByteArray name = label->objectName().toLatin1();
+        const QByteArray name = QStringLiteral("%1: ink %2x%3, the design's %4x%5")
+                                    .arg(label->objectName())
+                                    .arg(ink.width())
+                                    .arg(ink.height())
+                                    .arg(design.width())
+                                    .arg(design.height())
+                                    .toLatin1();
         QVERIFY2(page.contains(ink), name);
         QVERIFY2(qAbs(ink.center().x() - page.center().x()) <= 2, name);
         QVERIFY2(qAbs(ink.height() - design.height()) <= 1, name);
