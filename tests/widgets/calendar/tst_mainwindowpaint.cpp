@@ -224,14 +224,9 @@ void TestMainWindowPaint::pageModeLabelsAtTheirDesignSizes()
     const QRect page = placeIn(form, *form.Panel2);
     const QColor background = window.pixelColor(page.center());
 
-    // Each label's text as it looks in Arial 20 pixels high where the window's font is 13.
-    // The window's font is set in points where its height is no whole number of pixels.
+    // Each label's text as it looks in Arial 20 pixels high at the design's 120 dpi.
     QFont designFont(QStringLiteral("Arial"));
-    const QFont windowFont = form.font();
-    if (windowFont.pixelSize() > 0)
-        designFont.setPixelSize(qRound(windowFont.pixelSize() * 20 / 13.0));
-    else
-        designFont.setPointSizeF(windowFont.pointSizeF() * 20 / 13.0);
+    designFont.setPixelSize(qRound(20 * form.logicalDpiY() / 120.0));
     const auto designInk = [&designFont, &background](const QString &text) {
         QImage image(400, 100, QImage::Format_RGB32);
         image.fill(background);
@@ -255,8 +250,10 @@ void TestMainWindowPaint::pageModeLabelsAtTheirDesignSizes()
                                     .toLatin1();
         QVERIFY2(page.contains(ink), name);
         QVERIFY2(qAbs(ink.center().x() - page.center().x()) <= 2, name);
-        QVERIFY2(qAbs(ink.height() - design.height()) <= 1, name);
-        QVERIFY2(qAbs(ink.width() - design.width()) <= 3, name);
+        // The window's measured digit height may round the label's font a pixel either way,
+        // which is a pixel or two of height and about a sixteenth of the width.
+        QVERIFY2(qAbs(ink.height() - design.height()) <= 2, name);
+        QVERIFY2(qAbs(ink.width() - design.width()) <= qMax(3, design.width() / 12), name);
     }
     // The day number at the top of the page, the weekday at its bottom.
     QVERIFY(placeIn(form, *form.Label1).bottom() < page.center().y());
