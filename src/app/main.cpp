@@ -1,4 +1,5 @@
 #include "app/displayprobe.h"
+#include "app/programicon.h"
 #include "app/sessionhookup.h"
 #include "app/stopsignals.h"
 #include "app/xsmpclient.h"
@@ -8,7 +9,6 @@
 #include "widgets/fontsubstitution.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QScreen>
 #include <csignal>
 
@@ -22,12 +22,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
-    // The built-in fallback is small, and decoded only when the icon theme lacks ours: a QIcon
-    // reads its whole picture when it is made.
-    QIcon icon = QIcon::fromTheme(QStringLiteral("org.dayglass.Dayglass"));
-    if (icon.isNull())
-        icon = QIcon(QStringLiteral(":/icons/org.dayglass.Dayglass.png"));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(programIcon());
 
     DesktopContext context;
     const QScreen *screen = QGuiApplication::primaryScreen();

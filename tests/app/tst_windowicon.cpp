@@ -1,19 +1,22 @@
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
-// The window shows the program's icon even where no icon theme provides it: the fallback, our
-// 64 x 64 picture, is compiled into the binary. Read back from the X server, as a taskbar reads
-// it.
+// The window's icon as a taskbar reads it from the X server: the installed pictures of the sizes
+// taskbars draw, from the first XDG data directory that has them, or else the 64 x 64 picture
+// compiled into the binary.
 class TestWindowIcon : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void iconWithoutTheme();
+    void iconSizesSent_data();
+    void iconSizesSent();
 };
 
 namespace {
@@ -42,10 +45,53 @@ QString windowOfProcess(qint64 processId)
     return {};
 }
 
+// Our icon in the hicolor folders under `dataDirectory`, one plain picture per size.
+bool installIcons(const QString &dataDirectory, const QList<int> &sizes)
+{
+    for (const int size : sizes) {
+        const QString folder
+            = QStringLiteral("%1/icons/hicolor/%2x%2/apps").arg(dataDirectory).arg(size);
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(Qt::darkCyan);
+        if (!QDir().mkpath(folder)
+            || !picture.save(folder + QStringLiteral("/org.dayglass.Dayglass.png")))
+            return false;
+    }
+    return true;
+}
+
+QList<int> sentSizes(const QByteArray &netWmIcon)
+{
+    static const QRegularExpression size(QStringLiteral("Icon \\((\\d+) x \\1\\)"));
+    QList<int> sizes;
+    for (const QRegularExpressionMatch &match : size.globalMatch(QString::fromLatin1(netWmIcon)))
+        sizes.append(match.captured(1).toInt());
+    return sizes;
+}
+
 } // namespace
 
-void TestWindowIcon::iconWithoutTheme()
+void TestWindowIcon::iconSizesSent_data()
 {
+    QTest::addColumn<QList<int>>("inHome");
+    QTest::addColumn<QList<int>>("inSystem");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("not installed: the built-in 64")
+        << QList<int>{} << QList<int>{} << QList<int>{64};
+    QTest::newRow("installed: the taskbar sizes, not 128 or 256")
+        << QList<int>{} << QList<int>{16, 22, 24, 32, 48, 64, 128, 256}
+        << QList<int>{16, 22, 24, 32, 48, 64};
+    QTest::newRow("installed for the user: the home's pictures first")
+        << QList<int>{16, 32} << QList<int>{16, 48} << QList<int>{16, 32, 48};
+}
+
+void TestWindowIcon::iconSizesSent()
+{
+    QFETCH(QList<int>, inHome);
+    QFETCH(QList<int>, inSystem);
+    QFETCH(QList<int>, expected);
+
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
         QSKIP("xprop is not installed");
     const QByteArray windowManager
@@ -53,12 +99,16 @@ void TestWindowIcon::iconWithoutTheme()
     if (!windowManager.contains("window id"))
         QSKIP("no window manager lists the clients");
 
-    // No icon theme anywhere: every place Qt looks for one is an empty folder.
-    QTemporaryDir empty;
-    QVERIFY(empty.isValid());
+    // Nothing installed but what the row installs: every place looked in is a folder of the test.
+    QTemporaryDir home;
+    QTemporaryDir system;
+    QVERIFY(home.isValid() && system.isValid());
+    QVERIFY(installIcons(home.path(), inHome));
+    QVERIFY(installIcons(system.path(), inSystem));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
-        environment.insert(QString::fromLatin1(name), empty.path());
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+        environment.insert(QString::fromLatin1(name), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), system.path());
 
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -71,11 +121,13 @@ void TestWindowIcon::iconWithoutTheme()
     };
     QTRY_VERIFY_WITH_TIMEOUT(windowMapped(), 10000);
 
-    const QByteArray icon = xprop({QStringLiteral("-id"), window, QStringLiteral("-notype"),
-        QStringLiteral("-len"), QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});
+    const QByteArray icon = xprop(
+        {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("_NET_WM_ICON")});
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
-    QVERIFY2(icon.contains("Icon (64 x 64)"), icon.constData());
+    QList<int> sizes = sentSizes(icon);
+    std::sort(sizes.begin(), sizes.end());
+    QVERIFY2(sizes == expected, icon.left(200).constData());
 }
 
 QTEST_GUILESS_MAIN(TestWindowIcon)
