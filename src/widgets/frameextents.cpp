@@ -2,19 +2,12 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <poll.h>
-#include <xcb/xcb.h>
 
 namespace {
-struct ConnectionCloser
-{
-    void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
-
 template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 template <typename Reply> ReplyPointer<Reply> owned(Reply *reply)
@@ -22,30 +15,44 @@ template <typename Reply> ReplyPointer<Reply> owned(Reply *reply)
     return ReplyPointer<Reply>(reply, &std::free);
 }
 
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+enum Atom : std::uint8_t { SupportingWmCheck, FrameExtents, RequestFrameExtents, AtomCount };
+
+// The atoms asked for together, in one round trip to the X server.
+std::array<xcb_atom_t, AtomCount> atomsNeeded(xcb_connection_t *connection)
 {
-    const auto reply = owned(xcb_intern_atom_reply(connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    static constexpr std::array<const char *, AtomCount> names
+        = {"_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"};
+    std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+    for (std::size_t atom = 0; atom < AtomCount; ++atom)
+        cookies[atom] = xcb_intern_atom(
+            connection, 0, static_cast<uint16_t>(std::strlen(names[atom])), names[atom]);
+    std::array<xcb_atom_t, AtomCount> atoms{};
+    for (std::size_t atom = 0; atom < AtomCount; ++atom) {
+        const auto reply = owned(xcb_intern_atom_reply(connection, cookies[atom], nullptr));
+        atoms[atom] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return atoms;
+}
+
+xcb_get_property_cookie_t askExtents(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents)
+{
+    return xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4);
 }
 
 // _NET_FRAME_EXTENTS as left, right, top, bottom, when the window manager has set it.
-std::optional<QMargins> extentsOf(
-    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents)
+std::optional<QMargins> extentsOf(xcb_connection_t *connection, xcb_get_property_cookie_t asked)
 {
-    const auto reply = owned(xcb_get_property_reply(connection,
-        xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    const auto reply = owned(xcb_get_property_reply(connection, asked, nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
     const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
     return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
 }
 
-bool windowManagerRuns(xcb_connection_t *connection, xcb_window_t root)
+bool windowManagerRuns(xcb_connection_t *connection, xcb_get_property_cookie_t asked)
 {
-    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
-    const auto reply = owned(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    const auto reply = owned(xcb_get_property_reply(connection, asked, nullptr));
     return reply && xcb_get_property_value_length(reply.get()) == 4;
 }
 
@@ -72,50 +79,78 @@ bool awaitEvent(xcb_connection_t *connection, std::chrono::steady_clock::time_po
 }
 } // namespace
 
-std::optional<QMargins> frameExtentsBeforeMapping(
-    QWidget &window, std::chrono::milliseconds patience)
+FrameExtentsRequest::FrameExtentsRequest(QWidget &window)
+    : m_window(window)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || window.isVisible())
-        return std::nullopt;
-    // A connection of our own: on Qt's, its event reader would take the answer.
+        return;
     int screenNumber = 0;
-    const Connection connection(xcb_connect(nullptr, &screenNumber));
-    if (xcb_connection_has_error(connection.get()))
-        return std::nullopt;
-    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    m_connection.reset(xcb_connect(nullptr, &screenNumber));
+    xcb_connection_t *connection = m_connection.get();
+    if (xcb_connection_has_error(connection)) {
+        m_connection.reset();
+        return;
+    }
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int skipped = 0; skipped < screenNumber && screen.rem > 0; ++skipped)
         xcb_screen_next(&screen);
-    if (screen.rem == 0 || !windowManagerRuns(connection.get(), screen.data->root))
-        return std::nullopt;
+    if (screen.rem == 0) {
+        m_connection.reset();
+        return;
+    }
 
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t extents = atomNamed(connection.get(), "_NET_FRAME_EXTENTS");
+    const std::array<xcb_atom_t, AtomCount> atoms = atomsNeeded(connection);
+    m_extents = atoms[FrameExtents];
+    m_id = static_cast<xcb_window_t>(window.winId());
+    // Property changes are selected before anything is asked, so no answer can slip past.
     const uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection.get(), id, XCB_CW_EVENT_MASK, &propertyChanges);
-    if (auto known = extentsOf(connection.get(), id, extents))
-        return inWindowPixels(known, window);
+    xcb_change_window_attributes(connection, m_id, XCB_CW_EVENT_MASK, &propertyChanges);
+    const xcb_get_property_cookie_t checkAsked = xcb_get_property(
+        connection, 0, screen.data->root, atoms[SupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_property_cookie_t extentsAsked = askExtents(connection, m_id, m_extents);
+    const bool managed = windowManagerRuns(connection, checkAsked);
+    m_known = extentsOf(connection, extentsAsked);
+    if (!managed || m_known) {
+        m_connection.reset();
+        return;
+    }
 
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
-    request.window = id;
-    request.type = atomNamed(connection.get(), "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection.get(), 0, screen.data->root,
+    request.window = m_id;
+    request.type = atoms[RequestFrameExtents];
+    xcb_send_event(connection, 0, screen.data->root,
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char *>(&request));
-    xcb_flush(connection.get());
+    xcb_flush(connection);
+    m_sent = std::chrono::steady_clock::now();
+}
 
+FrameExtentsRequest::~FrameExtentsRequest() = default;
+
+std::optional<QMargins> FrameExtentsRequest::answer(std::chrono::milliseconds patience)
+{
+    xcb_connection_t *connection = m_connection.get();
+    if (!connection)
+        return inWindowPixels(m_known, m_window);
     // Window managers that do not list the request among what they support answer it too, so
     // the answer is awaited either way, as long as patience allows.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto deadline = m_sent + patience;
     for (;;) {
-        while (auto event = owned(xcb_poll_for_event(connection.get()))) {
+        while (auto event = owned(xcb_poll_for_event(connection))) {
             const auto *changed
                 = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && changed->atom == extents)
-                return inWindowPixels(extentsOf(connection.get(), id, extents), window);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && changed->atom == m_extents) {
+                m_known = extentsOf(connection, askExtents(connection, m_id, m_extents));
+                m_connection.reset();
+                return inWindowPixels(m_known, m_window);
+            }
         }
-        if (xcb_connection_has_error(connection.get()) || !awaitEvent(connection.get(), deadline))
+        if (xcb_connection_has_error(connection) || !awaitEvent(connection, deadline)) {
+            m_connection.reset();
             return std::nullopt;
+        }
     }
 }

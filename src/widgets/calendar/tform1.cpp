@@ -58,6 +58,8 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     // The application title: what the taskbar shows, and the caption of error boxes.
     setWindowIconText(productName);
     mirrorIconNameToIcccm(this);
+    // Asked first, so that the window manager answers while the controls are built.
+    FrameExtentsRequest frameRequest(*this);
     setFont(m_scale.windowFont());
 
     createTabControl();
@@ -77,7 +79,7 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
 
     connectHandlers();
     // Window managers answer at once; one that never does costs this wait once, at start.
-    m_expectedFrame = frameExtentsBeforeMapping(*this, std::chrono::milliseconds(250));
+    m_expectedFrame = frameRequest.answer(std::chrono::milliseconds(250));
     FormCreate();
     armTimer1(m_context.clock().time());
 }
