@@ -182,9 +182,21 @@ def resident_kib(pid):
     raise RuntimeError(f"no VmRSS for {pid}")
 
 
+def process_cpu_clock(pid):
+    """The clock id clock_getcpuclockid() gives for another process on Linux: the scheduler's
+    nanosecond count of the whole thread group."""
+    return ((~pid) << 3) | 2
+
+
 def cpu_seconds(pid):
-    """CPU time of all the process's threads: the scheduler's nanosecond count where the kernel
-    keeps one, else utime + stime in clock ticks. Returns (seconds, source)."""
+    """CPU time of the process, its ended threads included: a thread pool's threads that end
+    during the count would otherwise take the time they spent before it out of the total.
+    Falls back to the scheduler's count of the threads still there, then to utime + stime in
+    clock ticks. Returns (seconds, source)."""
+    try:
+        return time.clock_gettime_ns(process_cpu_clock(pid)) / 1e9, "process CPU clock"
+    except OSError:
+        pass
     try:
         total = 0
         for task in os.listdir(f"/proc/{pid}/task"):
