@@ -144,13 +144,10 @@ std::optional<QMargins> FrameExtentsRequest::answer(std::chrono::milliseconds pa
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
                 && changed->atom == m_extents) {
                 m_known = extentsOf(connection, askExtents(connection, m_id, m_extents));
-                m_connection.reset();
                 return inWindowPixels(m_known, m_window);
             }
         }
-        if (xcb_connection_has_error(connection) || !awaitEvent(connection, deadline)) {
-            m_connection.reset();
+        if (xcb_connection_has_error(connection) || !awaitEvent(connection, deadline))
             return std::nullopt;
-        }
     }
 }
