@@ -8,7 +8,7 @@
 #include <algorithm>
 
 // The window's icon as a taskbar reads it from the X server: the installed pictures of the sizes
-// taskbars draw, from the first XDG data directory that has them, or else the 64 x 64 picture
+// taskbars draw, each from the first XDG data directory that has it, or else the 64 x 64 picture
 // compiled into the binary.
 class TestWindowIcon : public QObject
 {
