@@ -82,26 +82,29 @@ bool awaitEvent(xcb_connection_t *connection, std::chrono::steady_clock::time_po
 FrameExtentsRequest::FrameExtentsRequest(QWidget &window)
     : m_window(window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || window.isVisible())
-        return;
+    // The connection stays open only while an answer is awaited.
+    if (!ask())
+        m_connection.reset();
+}
+
+bool FrameExtentsRequest::ask()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || m_window.isVisible())
+        return false;
     int screenNumber = 0;
     m_connection.reset(xcb_connect(nullptr, &screenNumber));
     xcb_connection_t *connection = m_connection.get();
-    if (xcb_connection_has_error(connection)) {
-        m_connection.reset();
-        return;
-    }
+    if (xcb_connection_has_error(connection))
+        return false;
     xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int skipped = 0; skipped < screenNumber && screen.rem > 0; ++skipped)
         xcb_screen_next(&screen);
-    if (screen.rem == 0) {
-        m_connection.reset();
-        return;
-    }
+    if (screen.rem == 0)
+        return false;
 
     const std::array<xcb_atom_t, AtomCount> atoms = atomsNeeded(connection);
     m_extents = atoms[FrameExtents];
-    m_id = static_cast<xcb_window_t>(window.winId());
+    m_id = static_cast<xcb_window_t>(m_window.winId());
     // Property changes are selected before anything is asked, so no answer can slip past.
     const uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, m_id, XCB_CW_EVENT_MASK, &propertyChanges);
@@ -110,10 +113,8 @@ FrameExtentsRequest::FrameExtentsRequest(QWidget &window)
     const xcb_get_property_cookie_t extentsAsked = askExtents(connection, m_id, m_extents);
     const bool managed = windowManagerRuns(connection, checkAsked);
     m_known = extentsOf(connection, extentsAsked);
-    if (!managed || m_known) {
-        m_connection.reset();
-        return;
-    }
+    if (!managed || m_known)
+        return false;
 
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
@@ -125,6 +126,7 @@ FrameExtentsRequest::FrameExtentsRequest(QWidget &window)
         reinterpret_cast<const char *>(&request));
     xcb_flush(connection);
     m_sent = std::chrono::steady_clock::now();
+    return true;
 }
 
 FrameExtentsRequest::~FrameExtentsRequest() = default;

@@ -29,6 +29,10 @@ public:
     std::optional<QMargins> answer(std::chrono::milliseconds patience);
 
 private:
+    // Sends the request; false when there is nothing to wait for (no X, no window manager, or
+    // the frame already known).
+    bool ask();
+
     struct ConnectionCloser
     {
         void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }

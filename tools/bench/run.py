@@ -189,21 +189,12 @@ def process_cpu_clock(pid):
 
 
 def cpu_seconds(pid):
-    """CPU time of the process, its ended threads included: a thread pool's threads that end
-    during the count would otherwise take the time they spent before it out of the total.
-    Falls back to the scheduler's count of the threads still there, then to utime + stime in
-    clock ticks. Returns (seconds, source)."""
+    """CPU time of the process, its ended threads included: summing the threads still there
+    would let a thread pool's threads that end during the count take the time they spent before
+    it out of the total. Falls back to utime + stime in clock ticks. Returns (seconds, source)."""
     try:
         return time.clock_gettime_ns(process_cpu_clock(pid)) / 1e9, "process CPU clock"
     except OSError:
-        pass
-    try:
-        total = 0
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-                total += int(schedstat.read().split()[0])
-        return total / 1e9, "schedstat"
-    except (OSError, ValueError, IndexError):
         return stat_cpu_seconds(pid), "stat"
 
 
