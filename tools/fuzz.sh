@@ -24,10 +24,10 @@ echo "fuzz: working in $workdir ($(stat -f -c %T "$workdir"))"
 mkdir -p "$build/fuzz-artifacts"
 # The seeds are the profile tests' corpus too. The last byte of an input chooses the kind of node
 # the file is (regular, FIFO, link, ...).
-cp tests/core/settings/fuzzcorpus/* "$workdir/corpus/"
+cp tests/core/profile/fuzzcorpus/* "$workdir/corpus/"
 
 # UBSan and ASan findings abort the run, so libFuzzer reports them as crashes and exits non-zero.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/tests/core/settings/fuzz_profilefile" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+"$build/tests/core/profile/fuzz_profilefile" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/" "$workdir/corpus"

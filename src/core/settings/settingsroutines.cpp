@@ -1,8 +1,8 @@
 #include "core/settings/settingsroutines.h"
 
 #include "core/calendar/pagemodeview.h"
-#include "core/settings/profilefile.h"
-#include "core/settings/profileinteger.h"
+#include "core/profile/profilefile.h"
+#include "core/profile/profileinteger.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
 #include "core/settings/storednames.h"

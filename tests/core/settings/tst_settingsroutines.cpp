@@ -1,4 +1,4 @@
-#include "core/settings/regularfile.h"
+#include "core/files/regularfile.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "fakesettingswindow.h"

@@ -4,10 +4,10 @@
 // leave other keys as they were, a refused write must leave the file as it was, no write may
 // leave a temporary file behind, and a save of several keys in one replace must give the bytes
 // that writing them one at a time gives.
-#include "core/settings/profileencoding.h"
-#include "core/settings/profilefile.h"
-#include "core/settings/profileinteger.h"
-#include "core/settings/profiletext.h"
+#include "core/profile/profileencoding.h"
+#include "core/profile/profilefile.h"
+#include "core/profile/profileinteger.h"
+#include "core/profile/profiletext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/descriptor.h"
+#include "core/files/descriptor.h"
 
 #include <QString>
 #include <sys/types.h>

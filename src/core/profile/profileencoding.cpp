@@ -1,4 +1,4 @@
-#include "core/settings/profileencoding.h"
+#include "core/profile/profileencoding.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/settings/fileattributes.h"
+#include "core/files/fileattributes.h"
 
 #include <QByteArray>
 #include <QFile>

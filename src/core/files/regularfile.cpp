@@ -1,8 +1,8 @@
-#include "core/settings/regularfile.h"
+#include "core/files/regularfile.h"
 
-#include "core/settings/descriptor.h"
-#include "core/settings/fileattributes.h"
-#include "core/settings/temporaryfile.h"
+#include "core/files/descriptor.h"
+#include "core/files/fileattributes.h"
+#include "core/files/temporaryfile.h"
 
 #include <QDir>
 #include <QFile>

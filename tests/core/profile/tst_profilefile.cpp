@@ -1,5 +1,5 @@
-#include "core/settings/profilefile.h"
-#include "core/settings/regularfile.h"
+#include "core/files/regularfile.h"
+#include "core/profile/profilefile.h"
 #include "faultinjection.h"
 #include "filebytes.h"
 #include "profilewritingcases.h"

@@ -1,4 +1,4 @@
-#include "core/settings/profiletext.h"
+#include "core/profile/profiletext.h"
 #include "profilewritingcases.h"
 
 #include <QTest>

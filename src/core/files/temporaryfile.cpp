@@ -1,4 +1,4 @@
-#include "core/settings/temporaryfile.h"
+#include "core/files/temporaryfile.h"
 
 #include <QFile>
 #include <QFileInfo>

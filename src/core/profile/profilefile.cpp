@@ -1,8 +1,8 @@
-#include "core/settings/profilefile.h"
+#include "core/profile/profilefile.h"
 
-#include "core/settings/profileencoding.h"
-#include "core/settings/profiletext.h"
-#include "core/settings/regularfile.h"
+#include "core/files/regularfile.h"
+#include "core/profile/profileencoding.h"
+#include "core/profile/profiletext.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "core/settings/profileinteger.h"
+#include "core/profile/profileinteger.h"
 
 #include <limits>
 #include <optional>
