@@ -4,11 +4,6 @@ namespace calendar {
 
 namespace {
 constexpr int lastYear = 9999;
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 } // namespace
 
 CalendarDate::CalendarDate(int year, int month, int day)
@@ -30,43 +25,41 @@ int CalendarDate::weekday() const
 
 int CalendarDate::daysInMonth(int year, int month)
 {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 0;
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+    // An invalid date (month 13, year 0) has no days: 0.
+    return QDate(year, month, 1).daysInMonth();
 }
 
-bool CalendarDate::setYear(int year)
+DateChange CalendarDate::setYear(int year)
 {
     if (year < 1)
-        return false;
+        return DateChange::Unchanged;
     return replaceWith(year, m_month, m_day);
 }
 
-bool CalendarDate::setMonth(int month)
+DateChange CalendarDate::setMonth(int month)
 {
     if (month < 1 || month > 12)
-        return false;
+        return DateChange::Unchanged;
     return replaceWith(m_year, month, m_day);
 }
 
-bool CalendarDate::setDay(int day)
+DateChange CalendarDate::setDay(int day)
 {
     if (day < 1 || day > daysInMonth(m_year, m_month))
-        return false;
+        return DateChange::Unchanged;
     return replaceWith(m_year, m_month, day);
 }
 
-bool CalendarDate::replaceWith(int year, int month, int day)
+DateChange CalendarDate::replaceWith(int year, int month, int day)
 {
     if (year == m_year && month == m_month && day == m_day)
-        return false;
+        return DateChange::Unchanged;
     if (year > lastYear || day > daysInMonth(year, month))
-        throw EConvertError();
+        return DateChange::Refused;
     m_year = year;
     m_month = month;
     m_day = day;
-    return true;
+    return DateChange::Changed;
 }
 
 } // namespace calendar

@@ -6,7 +6,8 @@
 
 namespace calendar {
 
-// A date that does not exist was asked for (31 April, 29 February of a common year, ...).
+// A date that does not exist was asked for (31 April, 29 February of a common year, ...) where
+// the caller has no way left to correct it.
 class EConvertError : public Failure
 {
 public:
@@ -15,9 +16,14 @@ public:
     { }
 };
 
-// The date held by the month grid, changed one component at a time. A setter ignores a value
-// below 1, above the component's range or equal to the held one; a value that would form a date
-// that does not exist throws EConvertError and leaves the held date as it was.
+// What a setter did with the held date.
+enum class DateChange : quint8 {
+    Unchanged, // the value was out of the component's range, or the one already held
+    Changed,
+    Refused, // the value would form a date that does not exist; the held date stays as it was
+};
+
+// The date held by the month grid, changed one component at a time.
 class CalendarDate
 {
 public:
@@ -31,17 +37,16 @@ public:
     int weekday() const;
     QDate toDate() const { return QDate(m_year, m_month, m_day); }
 
-    // Each returns whether the held date changed.
-    bool setYear(int year);
-    bool setMonth(int month);
-    bool setDay(int day);
+    DateChange setYear(int year);
+    DateChange setMonth(int month);
+    DateChange setDay(int day);
 
     static int daysInMonth(int year, int month);
 
     friend bool operator==(const CalendarDate &, const CalendarDate &) = default;
 
 private:
-    bool replaceWith(int year, int month, int day);
+    DateChange replaceWith(int year, int month, int day);
 
     int m_year;
     int m_month;

@@ -12,11 +12,21 @@ constexpr int february = 2;
 
 // Changes a copy of the held date and hands it back only when it changed, so a refused date
 // leaves the view untouched.
-void changeCalendarDate(CalendarView &view, bool (CalendarDate::*setter)(int), int value)
+DateChange changeCalendarDate(
+    CalendarView &view, DateChange (CalendarDate::*setter)(int), int value)
 {
     CalendarDate date = view.calendarDate();
-    if ((date.*setter)(value))
+    const DateChange change = (date.*setter)(value);
+    if (change == DateChange::Changed)
         view.setCalendarDate(date);
+    return change;
+}
+// The change after a day correction, which the correction makes sure can no longer be refused;
+// should it be all the same, the failure is the program's and goes to the error box.
+void changeCorrectedDate(CalendarView &view, DateChange (CalendarDate::*setter)(int), int value)
+{
+    if (changeCalendarDate(view, setter, value) == DateChange::Refused)
+        throw EConvertError();
 }
 void showTimeOf(CalendarView &view, const QDateTime &now)
 {
@@ -62,14 +72,12 @@ void ShowAccessibleDate(CalendarView &view)
 void SelectMonthFromTab(CalendarView &view)
 {
     const int tab = view.selectedTab();
-    try {
-        changeCalendarDate(view, &CalendarDate::setMonth, tab + 1);
-    } catch (const EConvertError &) {
+    if (changeCalendarDate(view, &CalendarDate::setMonth, tab + 1) == DateChange::Refused) {
         // The day is changed while the old month is still held, so it cannot fail. February
         // always gets 28, also in a leap year; any other month is at most one day short.
         changeCalendarDate(
             view, &CalendarDate::setDay, tab + 1 == february ? 28 : view.calendarDate().day() - 1);
-        changeCalendarDate(view, &CalendarDate::setMonth, tab + 1);
+        changeCorrectedDate(view, &CalendarDate::setMonth, tab + 1);
     }
     ShowDayName(view);
     ShowDayNumber(view);
@@ -79,14 +87,14 @@ void SelectMonthFromTab(CalendarView &view)
 void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
 {
     const int year = view.spinnerValue();
-    try {
-        changeCalendarDate(view, &CalendarDate::setYear, year);
-    } catch (const EConvertError &) {
-        // Only 29 February meets a year without it (the spinner keeps the year within the date
-        // rules' range), so February's 28 is the only day this can need: the other way of the
-        // rule, one day less than the held one, gives 28 there too.
-        changeCalendarDate(view, &CalendarDate::setDay, 28);
-        changeCalendarDate(view, &CalendarDate::setYear, year);
+    if (changeCalendarDate(view, &CalendarDate::setYear, year) == DateChange::Refused) {
+        // February is known by the month name last shown, not by asking the date. Only
+        // 29 February meets a year without it (the spinner keeps the year within the date rules'
+        // range), so both ways give 28, also before any month name was shown.
+        const int day
+            = state.MonthName == monthNameText(february) ? 28 : view.calendarDate().day() - 1;
+        changeCalendarDate(view, &CalendarDate::setDay, day);
+        changeCorrectedDate(view, &CalendarDate::setYear, year);
     }
     ShowMonth(view, state);
     ShowDayName(view);

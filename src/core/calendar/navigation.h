@@ -11,7 +11,8 @@ class PageModeView;
 // The date routines' own state.
 struct NavigationState
 {
-    // The month name last written to the status bar; the year change reads it back.
+    // The month name last written to the status bar; the year change reads it back to know
+    // February.
     QString MonthName;
     // Whether the first activation has run.
     bool Activated = false;

@@ -15,7 +15,7 @@ private Q_SLOTS:
     void weekday();
 };
 
-using Setter = bool (calendar::CalendarDate::*)(int);
+using Setter = calendar::DateChange (calendar::CalendarDate::*)(int);
 Q_DECLARE_METATYPE(Setter)
 
 void TestCalendarDate::setters_data()
@@ -71,17 +71,12 @@ void TestCalendarDate::setters()
     QFETCH(bool, refused);
 
     calendar::CalendarDate date = calendar::CalendarDate::fromDate(held);
-    bool threw = false;
-    bool changed = false;
-    try {
-        changed = (date.*setter)(value);
-    } catch (const calendar::EConvertError &error) {
-        threw = true;
-        QCOMPARE(error.message(), QStringLiteral("Invalid argument to date encode"));
-    }
-    QCOMPARE(threw, refused);
+    const calendar::DateChange change = (date.*setter)(value);
     QCOMPARE(date.toDate(), expected);
-    QCOMPARE(changed, expected != held);
+    const calendar::DateChange expectedChange = refused ? calendar::DateChange::Refused
+        : expected != held                              ? calendar::DateChange::Changed
+                                                        : calendar::DateChange::Unchanged;
+    QCOMPARE(change, expectedChange);
 }
 
 void TestCalendarDate::monthLength_data()
@@ -110,17 +105,17 @@ void TestCalendarDate::monthLength()
 
     QCOMPARE(calendar::CalendarDate::daysInMonth(year, month), days);
     calendar::CalendarDate date(year, month, 1);
-    QVERIFY(!date.setDay(days + 1));
-    QVERIFY(date.setDay(days));
+    QCOMPARE(date.setDay(days + 1), calendar::DateChange::Unchanged);
+    QCOMPARE(date.setDay(days), calendar::DateChange::Changed);
     QCOMPARE(date.toDate(), QDate(year, month, days));
 
     const int longMonth = month == 1 ? 3 : 1;
     calendar::CalendarDate fromLonger(year, longMonth, days);
-    QVERIFY(fromLonger.setMonth(month));
+    QCOMPARE(fromLonger.setMonth(month), calendar::DateChange::Changed);
     QCOMPARE(fromLonger.toDate(), QDate(year, month, days));
     if (days < 31) {
         calendar::CalendarDate tooLong(year, longMonth, days + 1);
-        QVERIFY_THROWS_EXCEPTION(calendar::EConvertError, tooLong.setMonth(month));
+        QCOMPARE(tooLong.setMonth(month), calendar::DateChange::Refused);
         QCOMPARE(tooLong.toDate(), QDate(year, longMonth, days + 1));
     }
 }
