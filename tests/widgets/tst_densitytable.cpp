@@ -27,6 +27,7 @@ private Q_SLOTS:
     void aboutTextKeepsItsLines();
     void aboutCaptionsFitTheirPanels_data();
     void aboutCaptionsFitTheirPanels();
+    void aboutLayoutHoldsAtItsWidth();
     void tabCaptionsAreWhole();
     void mainWindowFitsTheScreen();
 
@@ -134,17 +135,41 @@ void TestDensityTable::aboutCaptionsFitTheirPanels()
     // Inside the bevel, and clear of the other controls.
     const QRect room = panel->contentsRect();
     const QSize text = panel->fontMetrics().size(0, panel->text());
-    QVERIFY2(text.width() <= room.width() && text.height() <= room.height(),
-        qPrintable(QStringLiteral("\"%1\" needs %2 x %3 in %4 x %5")
-                       .arg(panel->text())
-                       .arg(text.width())
-                       .arg(text.height())
-                       .arg(room.width())
-                       .arg(room.height())));
+    if (text.width() > room.width() || text.height() > room.height()) {
+        const QString fault = QStringLiteral("\"%1\" needs %2 x %3 in %4 x %5")
+                                  .arg(panel->text())
+                                  .arg(text.width())
+                                  .arg(text.height())
+                                  .arg(room.width())
+                                  .arg(room.height());
+        QFAIL(qPrintable(fault));
+    }
     for (const QWidget *other : form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         QVERIFY2(other == panel || !other->geometry().intersects(panel->geometry()),
             qPrintable(other->objectName()));
-    QVERIFY(form.rect().contains(panel->geometry()));
+}
+
+void TestDensityTable::aboutLayoutHoldsAtItsWidth()
+{
+    const DesktopContext context = screenContext();
+    TForm2 form(context.logicalDpi, context.devicePixelRatio);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto *panel1 = form.findChild<QWidget *>(QStringLiteral("Panel1"));
+    const auto *button1 = form.findChild<QWidget *>(QStringLiteral("Button1"));
+    const auto *panel5 = form.findChild<QWidget *>(QStringLiteral("Panel5"));
+    const auto *memo1 = form.findChild<QWidget *>(QStringLiteral("Memo1"));
+    QVERIFY(panel1 && button1 && panel5 && memo1);
+    for (const QWidget *control :
+        form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(form.rect().contains(control->geometry()), qPrintable(control->objectName()));
+    // The bottom panel spans the window, the memo lies in it, and the button keeps the corner,
+    // as far from the right edge as the captions are from the left.
+    QCOMPARE(panel5->width(), form.width());
+    QVERIFY(panel5->rect().contains(memo1->geometry()));
+    const int buttonMargin = form.width() - 1 - button1->geometry().right();
+    QVERIFY2(qAbs(buttonMargin - panel1->x()) <= 1,
+        qPrintable(QStringLiteral("%1 and %2").arg(buttonMargin).arg(panel1->x())));
 }
 
 void TestDensityTable::tabCaptionsAreWhole()
@@ -160,11 +185,13 @@ void TestDensityTable::tabCaptionsAreWhole()
         const QRect tab = tabs->tabRect(index).adjusted(1, 0, -1, 0);
         const QRect text = tabs->style()->itemTextRect(
             tabs->fontMetrics(), tab, Qt::AlignCenter, true, tabs->tabText(index));
-        QVERIFY2(tab.contains(text),
-            qPrintable(QStringLiteral("\"%1\" is %2 wide in a %3-pixel tab")
-                           .arg(tabs->tabText(index))
-                           .arg(text.width())
-                           .arg(tabs->tabRect(index).width())));
+        if (!tab.contains(text)) {
+            const QString fault = QStringLiteral("\"%1\" is %2 wide in a %3-pixel tab")
+                                      .arg(tabs->tabText(index))
+                                      .arg(text.width())
+                                      .arg(tabs->tabRect(index).width());
+            QFAIL(qPrintable(fault));
+        }
     }
 }
 
