@@ -3,6 +3,7 @@
 #include "widgets/calendar/tform1.h"
 #include "widgets/designscale.h"
 #include "widgets/fontsubstitution.h"
+#include "widgets/screenpixels.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void firstInstalledSubstituteWins_data();
     void firstInstalledSubstituteWins();
     void densityRuleKeepsTheDesignAtItsOwnDensity();
+    void screenAreaFitsItsDevicePixels_data();
+    void screenAreaFitsItsDevicePixels();
     void memoLinesDoNotWrap_data();
     void memoLinesDoNotWrap();
     void tabTextsHaveMargins_data();
@@ -84,6 +87,33 @@ void TestDesignFit::densityRuleKeepsTheDesignAtItsOwnDensity()
         QCOMPARE(DesignScale(QString::fromLatin1(family), 13, 120).factor(), 1.0);
         QCOMPARE(DesignScale(QString::fromLatin1(family), 13, 120)(449), 449);
     }
+}
+
+void TestDesignFit::screenAreaFitsItsDevicePixels_data()
+{
+    QTest::addColumn<QRect>("logical");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("fitting");
+    // Logical sizes as Qt rounds them from a 1280 x 1024 screen.
+    QTest::newRow("1: as given") << QRect(0, 0, 1280, 1024) << 1.0 << QSize(1280, 1024);
+    QTest::newRow("1.25: exact, as given") << QRect(0, 0, 1024, 819) << 1.25 << QSize(1024, 819);
+    QTest::newRow("2: 640 and 512 can come from 1279 and 1023")
+        << QRect(0, 0, 640, 512) << 2.0 << QSize(639, 511);
+    QTest::newRow("3: 1281 and 1023 are 1278 and 1020")
+        << QRect(0, 0, 427, 341) << 3.0 << QSize(426, 340);
+    QTest::newRow("3.5: 1281 and 1025.5 are 1278 and 1022")
+        << QRect(0, 0, 366, 293) << 3.5 << QSize(365, 292);
+    QTest::newRow("a second screen keeps its corner")
+        << QRect(1280, 0, 366, 293) << 3.5 << QSize(365, 292);
+    QTest::newRow("empty stays empty") << QRect() << 3.5 << QSize(0, 0);
+}
+
+void TestDesignFit::screenAreaFitsItsDevicePixels()
+{
+    QFETCH(QRect, logical);
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, fitting);
+    QCOMPARE(areaWithinDevicePixels(logical, ratio), QRect(logical.topLeft(), fitting));
 }
 
 void TestDesignFit::memoLinesDoNotWrap_data()

@@ -13,8 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWindow>
+#include <QtMath>
 
 namespace {
 
@@ -38,6 +42,27 @@ void useButtonFaceBackground(QWidget *widget)
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
     widget->setPalette(palette);
+}
+
+// The width the memo needs to show every line of its text on one line of the screen: its widest
+// line as the memo lays it out, the document's margins on both sides, the frame and the scroll
+// bar.
+int memoWidthForItsLines(const QPlainTextEdit &memo)
+{
+    // The style's frame and scroll bar, as the memo will be shown.
+    memo.ensurePolished();
+    const QTextDocument *document = memo.document();
+    qreal widest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), document->defaultFont());
+        layout.setTextOption(document->defaultTextOption());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    const qreal text = widest + 2 * document->documentMargin();
+    return qCeil(text) + 2 * memo.frameWidth() + memo.verticalScrollBar()->sizeHint().width();
 }
 
 QPlainTextEdit *createMemo(QWidget *parent, const DesignScale &scale)
@@ -77,8 +102,7 @@ void TForm2::createContent()
 {
     const DesignScale scale(QStringLiteral("Arial"), 13, m_logicalDpi, m_devicePixelRatio);
     setFont(scale.windowFont());
-    const QSize client = scale.size(449, 309);
-    setFixedSize(client);
+    QSize client = scale.size(449, 309);
 
     Panel1 = createCaptionPanel(this, QStringLiteral("Panel1"),
         QStringLiteral("Dayglass v") + QLatin1String(dayglassVersion), scale.rect(8, 8, 233, 21));
@@ -101,6 +125,15 @@ void TForm2::createContent()
     Panel5->setGeometry(0, client.height() - panel5Height, client.width(), panel5Height);
 
     Memo1 = createMemo(Panel5, scale);
+    // The window's box grows with the font's line height, its text with the font's width, and at
+    // some densities the two steps part: the window then widens by what the text needs, never
+    // wrapping a line, and the button stays in its corner.
+    const int widening = qMax(0, memoWidthForItsLines(*Memo1) - Memo1->width());
+    client.rwidth() += widening;
+    Memo1->resize(Memo1->width() + widening, Memo1->height());
+    Panel5->resize(client.width(), panel5Height);
+    Button1->move(Button1->x() + widening, Button1->y());
+    setFixedSize(client);
 }
 
 void TForm2::Button1Click()

@@ -11,9 +11,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The About window: name, version, release date and the help text, laid out from its design in
-// pixels and scaled to the screen's density (DesignScale). Components keep their design names,
-// kind plus number, as members and object names. It is created once, hidden, at start-up; its
-// contents are built when it is first shown, so that nothing of its font is loaded, measured or
+// pixels and scaled to the screen's density (DesignScale), and wider where the font at that
+// density needs more room to keep each line of the text on one line. Components keep their design
+// names, kind plus number, as members and object names. It is created once, hidden, at start-up;
+// its contents are built when it is first shown, so that nothing of its font is loaded, measured or
 // laid out before anyone asks for it. It is only ever hidden afterwards:
 // "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
 // The first showing centres it, frame included, on the screen; later ones open where it was last

@@ -14,6 +14,7 @@
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 #include "widgets/frameextents.h"
+#include "widgets/screenpixels.h"
 #include "widgets/x11iconname.h"
 
 #include <QCloseEvent>
@@ -555,10 +556,10 @@ QList<settings::ScreenArea> TForm1::screens() const
     QList<settings::ScreenArea> areas;
     const QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
-        areas.append({primary->geometry(), primary->availableGeometry()});
+        areas.append(screenAreaOf(*primary));
     for (const QScreen *screen : QGuiApplication::screens()) {
         if (screen != primary)
-            areas.append({screen->geometry(), screen->availableGeometry()});
+            areas.append(screenAreaOf(*screen));
     }
     return areas;
 }
