@@ -1,0 +1,164 @@
+#include "core/calendar/clockphase.h"
+#include "core/calendar/clockschedule.h"
+#include "core/calendar/clocktimers.h"
+#include "fakecalendarview.h"
+
+#include <QTest>
+#include <QTimeZone>
+#include <optional>
+
+// The two timers as the schedule left them: armed for how long, or stopped.
+struct FakeClockTimers : calendar::ClockTimers
+{
+    void startTick(int msecs) override { tick = msecs; }
+    void stopTick() override { tick.reset(); }
+    void startDateChange(int msecs) override { dateChange = msecs; }
+    void stopDateChange() override { dateChange.reset(); }
+
+    std::optional<int> tick;
+    std::optional<int> dateChange;
+};
+
+class TestClockSchedule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void msecsToNextDay_data();
+    void msecsToNextDay();
+    void unseenWindowWaitsOnlyForTheDate();
+    void seenAgainShowsTheTimeAtOnce();
+    void midnightWhileUnseenChangesOnlyTheTitle();
+    void earlyDateTimerLandsOnMidnightAgain();
+    void screenReaderHearsTheTimeNow();
+};
+
+namespace {
+constexpr int day = 24 * 3600 * 1000;
+
+QDateTime utc(QDate date, QTime time)
+{
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+// A view activated at 13:05:09.400 on 28 February 2024, with its schedule.
+struct Fixture
+{
+    Fixture()
+    {
+        view.now = utc(QDate(2024, 2, 28), QTime(13, 5, 9, 400));
+        calendar::FirstActivation(view, view.state);
+        schedule.start();
+    }
+
+    FakeCalendarView view{calendar::CalendarDate(2024, 2, 28)};
+    FakeClockTimers timers;
+    calendar::ClockSchedule schedule{view, view.state, timers};
+};
+} // namespace
+
+void TestClockSchedule::msecsToNextDay_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("msecs");
+    const QTimeZone berlin("Europe/Berlin");
+    QTest::newRow("noon") << utc(QDate(2024, 2, 28), QTime(12, 0)) << day / 2 + 2;
+    QTest::newRow("a millisecond before midnight")
+        << utc(QDate(2024, 2, 28), QTime(23, 59, 59, 999)) << 1 + 2;
+    QTest::newRow("midnight itself: the next one")
+        << utc(QDate(2024, 2, 29), QTime(0, 0)) << day + 2;
+    QTest::newRow("the night summer time begins is an hour shorter")
+        << QDateTime(QDate(2024, 3, 31), QTime(1, 0), berlin) << 22 * 3600 * 1000 + 2;
+    QTest::newRow("the night summer time ends is an hour longer")
+        << QDateTime(QDate(2024, 10, 27), QTime(1, 0), berlin) << 24 * 3600 * 1000 + 2;
+}
+
+void TestClockSchedule::msecsToNextDay()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, msecs);
+    QCOMPARE(calendar::msecsToNextDay(now), msecs);
+}
+
+void TestClockSchedule::unseenWindowWaitsOnlyForTheDate()
+{
+    Fixture f;
+    QVERIFY(!f.schedule.isSeen());
+    QVERIFY(!f.timers.tick);
+    // 10:54:50.600 to midnight, and the margin.
+    QCOMPARE(f.timers.dateChange, (10 * 3600 + 54 * 60 + 50) * 1000 + 600 + 2);
+
+    f.schedule.setSeen(true);
+    f.view.now = f.view.now.addSecs(5);
+    f.schedule.setSeen(false);
+    QVERIFY(!f.timers.tick);
+    QCOMPARE(f.timers.dateChange, (10 * 3600 + 54 * 60 + 45) * 1000 + 600 + 2);
+    // A tick already on its way as the window went writes nothing and arms nothing.
+    const QString shown = f.view.timePanel;
+    f.view.now = f.view.now.addSecs(1);
+    f.schedule.tickDue();
+    QCOMPARE(f.view.timePanel, shown);
+    QVERIFY(!f.timers.tick);
+}
+
+void TestClockSchedule::seenAgainShowsTheTimeAtOnce()
+{
+    Fixture f;
+    f.view.now = utc(QDate(2024, 2, 28), QTime(16, 40, 2, 250));
+    f.schedule.setSeen(true);
+    QCOMPARE(f.view.timePanel, QStringLiteral("4:40:02 PM"));
+    QCOMPARE(f.timers.tick, 752);
+    QVERIFY(!f.timers.dateChange);
+
+    f.view.now = f.view.now.addMSecs(752);
+    f.schedule.tickDue();
+    QCOMPARE(f.view.timePanel, QStringLiteral("4:40:03 PM"));
+    QCOMPARE(f.timers.tick, 1000);
+    // Told again that it is seen, it stays on its phase.
+    f.schedule.setSeen(true);
+    QCOMPARE(f.timers.tick, 1000);
+}
+
+void TestClockSchedule::midnightWhileUnseenChangesOnlyTheTitle()
+{
+    Fixture f;
+    QCOMPARE(f.view.applicationTitle, QStringLiteral("2/28/24"));
+    const QString shown = f.view.timePanel;
+    f.view.now = utc(QDate(2024, 2, 29), QTime(0, 0, 0, 2));
+    f.schedule.dateChangeDue();
+    QCOMPARE(f.view.applicationTitle, QStringLiteral("2/29/24"));
+    QCOMPARE(f.view.timePanel, shown);
+    QVERIFY(!f.timers.tick);
+    QCOMPARE(f.timers.dateChange, day);
+
+    // Seen the next morning: the time and the date of now.
+    f.view.now = utc(QDate(2024, 3, 1), QTime(7, 30));
+    f.schedule.setSeen(true);
+    QCOMPARE(f.view.timePanel, QStringLiteral("7:30:00 AM"));
+    QCOMPARE(f.view.applicationTitle, QStringLiteral("3/1/24"));
+}
+
+void TestClockSchedule::earlyDateTimerLandsOnMidnightAgain()
+{
+    // The clock was set back an hour while the timer ran.
+    Fixture f;
+    f.view.now = utc(QDate(2024, 2, 28), QTime(23, 0));
+    f.schedule.dateChangeDue();
+    QCOMPARE(f.view.applicationTitle, QStringLiteral("2/28/24"));
+    QCOMPARE(f.timers.dateChange, 3600 * 1000 + 2);
+}
+
+void TestClockSchedule::screenReaderHearsTheTimeNow()
+{
+    Fixture f;
+    f.schedule.setSeen(true);
+    QCOMPARE(f.schedule.spokenTime(QStringLiteral("1:05:09 PM")), QStringLiteral("1:05:09 PM"));
+    f.schedule.setSeen(false);
+    f.view.now = utc(QDate(2024, 2, 28), QTime(18, 15, 42));
+    QCOMPARE(f.schedule.spokenTime(QStringLiteral("1:05:09 PM")), QStringLiteral("6:15:42 PM"));
+    // Asking moves nothing on.
+    QCOMPARE(f.view.timePanel, QStringLiteral("1:05:09 PM"));
+}
+
+QTEST_APPLESS_MAIN(TestClockSchedule)
+#include "tst_clockschedule.moc"
