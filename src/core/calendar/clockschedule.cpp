@@ -7,8 +7,16 @@
 #include "core/calendar/navigation.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace calendar {
+
+namespace {
+// Timers run on the monotonic clock, which stands still while the machine sleeps and does not
+// follow the wall clock when it is set. Looking again every hour keeps the date a taskbar shows
+// at most an hour late after either, for one wake-up an hour.
+constexpr int longestDateWait = 3600 * 1000;
+} // namespace
 
 ClockSchedule::ClockSchedule(CalendarView &view, NavigationState &state, ClockTimers &timers)
     : m_view(view)
@@ -70,7 +78,7 @@ QString ClockSchedule::spokenTime(const QString &shown) const
 
 void ClockSchedule::armDateChange()
 {
-    m_timers.startDateChange(msecsToNextDay(m_view.currentDateTime()));
+    m_timers.startDateChange(std::min(msecsToNextDay(m_view.currentDateTime()), longestDateWait));
 }
 
 } // namespace calendar

@@ -4,6 +4,7 @@
 #include "widgets/defaulthandler.h"
 
 #include <QEvent>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -71,6 +72,11 @@ void WindowClock::updateSeen()
     const QWindow *handle = m_window->windowHandle();
     const bool seen
         = m_window->isVisible() && !m_window->isMinimized() && handle && handle->isExposed();
+    if (!seen && m_schedule.isSeen()) {
+        // Qt's pixmap cache wakes the program every 30 s for as long as it holds anything; the
+        // style's pixmaps are drawn again, once, when the window is next painted.
+        QPixmapCache::clear();
+    }
     runHandler(m_window, [this, seen] { m_schedule.setSeen(seen); });
 }
 

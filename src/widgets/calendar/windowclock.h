@@ -16,7 +16,7 @@ class StatusBarPanel;
 // unmapped, which Qt reports as no longer exposed; on Wayland Qt does the same where the
 // compositor says the window is suspended. The tick timer is the window's; the date's is this
 // object's own. A child of the window that the window destroys first. While unseen the clock
-// panel's screen-reader text is read from the clock.
+// panel's screen-reader text is read from the clock, and nothing else of Qt's wakes the program.
 class WindowClock final : public QObject, private calendar::ClockTimers
 {
     Q_OBJECT

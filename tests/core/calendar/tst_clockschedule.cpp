@@ -29,12 +29,14 @@ private Q_SLOTS:
     void unseenWindowWaitsOnlyForTheDate();
     void seenAgainShowsTheTimeAtOnce();
     void midnightWhileUnseenChangesOnlyTheTitle();
-    void earlyDateTimerLandsOnMidnightAgain();
+    void dateTimerLandsOnMidnightAgain_data();
+    void dateTimerLandsOnMidnightAgain();
     void screenReaderHearsTheTimeNow();
 };
 
 namespace {
-constexpr int day = 24 * 3600 * 1000;
+constexpr int hour = 3600 * 1000;
+constexpr int day = 24 * hour;
 
 QDateTime utc(QDate date, QTime time)
 {
@@ -85,14 +87,14 @@ void TestClockSchedule::unseenWindowWaitsOnlyForTheDate()
     Fixture f;
     QVERIFY(!f.schedule.isSeen());
     QVERIFY(!f.timers.tick);
-    // 10:54:50.600 to midnight, and the margin.
-    QCOMPARE(f.timers.dateChange, (10 * 3600 + 54 * 60 + 50) * 1000 + 600 + 2);
+    // Midnight is hours away: it looks again in an hour, in case the machine sleeps meanwhile.
+    QCOMPARE(f.timers.dateChange, hour);
 
     f.schedule.setSeen(true);
     f.view.now = f.view.now.addSecs(5);
     f.schedule.setSeen(false);
     QVERIFY(!f.timers.tick);
-    QCOMPARE(f.timers.dateChange, (10 * 3600 + 54 * 60 + 45) * 1000 + 600 + 2);
+    QCOMPARE(f.timers.dateChange, hour);
     // A tick already on its way as the window went writes nothing and arms nothing.
     const QString shown = f.view.timePanel;
     f.view.now = f.view.now.addSecs(1);
@@ -129,7 +131,7 @@ void TestClockSchedule::midnightWhileUnseenChangesOnlyTheTitle()
     QCOMPARE(f.view.applicationTitle, QStringLiteral("2/29/24"));
     QCOMPARE(f.view.timePanel, shown);
     QVERIFY(!f.timers.tick);
-    QCOMPARE(f.timers.dateChange, day);
+    QCOMPARE(f.timers.dateChange, hour);
 
     // Seen the next morning: the time and the date of now.
     f.view.now = utc(QDate(2024, 3, 1), QTime(7, 30));
@@ -138,14 +140,28 @@ void TestClockSchedule::midnightWhileUnseenChangesOnlyTheTitle()
     QCOMPARE(f.view.applicationTitle, QStringLiteral("3/1/24"));
 }
 
-void TestClockSchedule::earlyDateTimerLandsOnMidnightAgain()
+void TestClockSchedule::dateTimerLandsOnMidnightAgain_data()
 {
-    // The clock was set back an hour while the timer ran.
+    QTest::addColumn<QDateTime>("due");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("nextIn");
+    QTest::newRow("early: the clock was set back")
+        << utc(QDate(2024, 2, 28), QTime(23, 40)) << "2/28/24" << 20 * 60 * 1000 + 2;
+    QTest::newRow("late: the machine slept past midnight")
+        << utc(QDate(2024, 2, 29), QTime(7, 15)) << "2/29/24" << hour;
+    QTest::newRow("days late") << utc(QDate(2024, 3, 2), QTime(23, 59, 59)) << "3/2/24" << 1002;
+}
+
+void TestClockSchedule::dateTimerLandsOnMidnightAgain()
+{
+    QFETCH(QDateTime, due);
+    QFETCH(QString, title);
+    QFETCH(int, nextIn);
     Fixture f;
-    f.view.now = utc(QDate(2024, 2, 28), QTime(23, 0));
+    f.view.now = due;
     f.schedule.dateChangeDue();
-    QCOMPARE(f.view.applicationTitle, QStringLiteral("2/28/24"));
-    QCOMPARE(f.timers.dateChange, 3600 * 1000 + 2);
+    QCOMPARE(f.view.applicationTitle, title);
+    QCOMPARE(f.timers.dateChange, nextIn);
 }
 
 void TestClockSchedule::screenReaderHearsTheTimeNow()
