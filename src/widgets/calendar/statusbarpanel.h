@@ -6,7 +6,7 @@
 
 // A status bar panel: a sunken frame with one line of text. The clock changes its text every
 // second, so a new text is painted at once, without a posted update, and only where characters
-// changed. Screen readers read it as a label whose name is its text.
+// changed. Screen readers read it as a label whose name is its spoken text.
 class StatusBarPanel : public QFrame
 {
     Q_OBJECT
