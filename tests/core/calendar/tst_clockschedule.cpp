@@ -168,6 +168,8 @@ void TestClockSchedule::screenReaderHearsTheTimeNow()
 {
     Fixture f;
     f.schedule.setSeen(true);
+    // Seen, it is what the panel shows, even the moment before the tick that turns it.
+    f.view.now = f.view.now.addSecs(1);
     QCOMPARE(f.schedule.spokenTime(QStringLiteral("1:05:09 PM")), QStringLiteral("1:05:09 PM"));
     f.schedule.setSeen(false);
     f.view.now = utc(QDate(2024, 2, 28), QTime(18, 15, 42));
