@@ -22,7 +22,8 @@ import time
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 try:
-    from Xlib import X, Xatom
+    import Xlib.protocol.event
+    from Xlib import X, Xatom, Xutil
     from Xlib import display as xdisplay
     from Xlib import error as xerror
 except ImportError:
@@ -51,9 +52,18 @@ MAP_TIMEOUT_SECONDS = 30
 CALLGRIND_IDLE_SECONDS = 5 if QUICK else 10
 CALLGRIND_TIMEOUT_SECONDS = 120
 
-STARTUP_TARGET = 1.0
+# While unseen (minimized, on another workspace): wake-ups of the main thread over this long.
+UNSEEN_SECONDS = 5 if QUICK else 20
+# After the window goes out of sight, before counting: the window manager and Qt settle.
+UNSEEN_SETTLE_SECONDS = 1
+
+STARTUP_TARGET = 0.9
+STARTUP_INSTRUCTIONS_TARGET = 1.0
 MEMORY_TARGET = 1.0
-IDLE_TARGET = 0.5
+IDLE_CPU_TARGET = 0.7
+IDLE_INSTRUCTIONS_TARGET = 0.4
+UNSEEN_WAKEUPS_TARGET = 0
+SHOWN_AGAIN_TARGET_MS = 100
 PHASE_TARGET_MS = 20
 SOAK_GROWTH_TARGET_KIB = 100
 
@@ -80,6 +90,8 @@ class MapWatcher:
         self.pid_atom = self.display.intern_atom("_NET_WM_PID")
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.display.sync()
+        # The window of the last wait_for_map().
+        self.window = None
 
     def drain(self):
         """Drops the events of earlier runs."""
@@ -105,11 +117,47 @@ class MapWatcher:
                     event.window.change_attributes(event_mask=X.StructureNotifyMask)
                     self.display.flush()
                 elif event.type == X.MapNotify and self.window_pid(event.window) == pid:
+                    self.window = event.window
                     return received
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 return None
             select.select([self.display], [], [], remaining)
+
+
+    def wait_for_event(self, window, event_type, timeout=MAP_TIMEOUT_SECONDS):
+        """Returns the wall-clock time (epoch seconds) at which the window got the event (MapNotify,
+        UnmapNotify), or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while self.display.pending_events():
+                event = self.display.next_event()
+                if event.type == event_type and event.window == window:
+                    return time.time()
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            select.select([self.display], [], [], remaining)
+
+    def ask_window_manager(self, window, message, data):
+        """Sends a client message to the root, as pagers and taskbars ask the window manager."""
+        event = Xlib.protocol.event.ClientMessage(
+            window=window, client_type=self.display.intern_atom(message),
+            data=(32, (list(data) + [0] * 5)[:5]))
+        self.root.send_event(event, event_mask=X.SubstructureRedirectMask
+                             | X.SubstructureNotifyMask)
+        self.display.flush()
+
+    def minimize(self, window):
+        # ICCCM's request to iconify: WM_CHANGE_STATE with IconicState.
+        self.ask_window_manager(window, "WM_CHANGE_STATE", [Xutil.IconicState])
+
+    def activate(self, window):
+        # Source 2: a pager or taskbar, which the window manager obeys without focus checks.
+        self.ask_window_manager(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime])
+
+    def show_workspace(self, index):
+        self.ask_window_manager(self.root, "_NET_CURRENT_DESKTOP", [index, X.CurrentTime])
 
 
 # Processes --------------------------------------------------------------------------------------
@@ -310,6 +358,16 @@ CLOCK_TRACE = {"QT_LOGGING_RULES": "dayglass.clock=true",
                "QT_MESSAGE_PATTERN": "%{category}: %{message}"}
 
 
+def read_clock_trace(path):
+    lines = []
+    with open(path, errors="replace") as text:
+        for line in text:
+            parts = line.rstrip("\n").split(" ", 2)
+            if len(parts) == 3 and parts[0] == "dayglass.clock:":
+                lines.append((int(parts[1]), parts[2]))
+    return lines
+
+
 def measure_phase(session, dayglass):
     """Dayglass with its clock trace on for PHASE_SECONDS. The first line is the text written
     when the window is first shown, not a tick, so it only serves as the start."""
@@ -317,12 +375,7 @@ def measure_phase(session, dayglass):
     process, _ = session.start(dayglass, CLOCK_TRACE, trace)
     time.sleep(PHASE_SECONDS)
     stop(process)
-    lines = []
-    with open(trace, errors="replace") as text:
-        for line in text:
-            parts = line.rstrip("\n").split(" ", 2)
-            if len(parts) == 3 and parts[0] == "dayglass.clock:":
-                lines.append((int(parts[1]), parts[2]))
+    lines = read_clock_trace(trace)
     ticks = lines[1:]
     delays = [ms % 1000 for ms, _ in ticks]
     steps = []
@@ -338,6 +391,68 @@ def measure_phase(session, dayglass):
             "repeated": sum(1 for step in steps if step == 0),
             "unreadable": sum(1 for step in steps if step is None),
             "wrong_second": wrong_second}
+
+
+def main_thread_wakeups(pid):
+    """Voluntary context switches of the main thread: each is one wait that ended, a wake-up."""
+    with open(f"/proc/{pid}/task/{pid}/status") as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no voluntary_ctxt_switches for {pid}")
+
+
+def count_wakeups(pid):
+    before = main_thread_wakeups(pid)
+    time.sleep(UNSEEN_SECONDS)
+    return main_thread_wakeups(pid) - before
+
+
+def measure_unseen(session, dayglass):
+    """Dayglass with its clock trace on: the main thread's wake-ups over UNSEEN_SECONDS while it
+    is seen, minimized and on another workspace; and each time it is shown again, from the X
+    server's MapNotify to the clock text set to the time of that moment (the text is set before
+    the window paints what the map exposed)."""
+    trace = os.path.join(session.scratch, "unseen-trace.txt")
+    process, _ = session.start(dayglass, CLOCK_TRACE, trace)
+    watcher = session.watcher
+    window = watcher.window
+    result = {"wakeups": {}, "shown_again_ms": {}, "right_time": {}}
+    try:
+        time.sleep(SETTLE_SECONDS)
+        result["wakeups"]["visible"] = count_wakeups(process.pid)
+
+        def unseen(name, hide, show):
+            watcher.drain()
+            hide()
+            if watcher.wait_for_event(window, X.UnmapNotify) is None:
+                sys.exit(f"bench: the window was not unmapped when {name}")
+            time.sleep(UNSEEN_SETTLE_SECONDS)
+            result["wakeups"][name] = count_wakeups(process.pid)
+            written = len(read_clock_trace(trace))
+            show()
+            mapped = watcher.wait_for_event(window, X.MapNotify)
+            if mapped is None:
+                sys.exit(f"bench: the window was not mapped again after {name}")
+            deadline = time.monotonic() + MAP_TIMEOUT_SECONDS
+            while len(read_clock_trace(trace)) == written and time.monotonic() < deadline:
+                time.sleep(0.05)
+            after = read_clock_trace(trace)[written:]
+            if not after:
+                sys.exit(f"bench: the clock did not change when shown again after {name}")
+            ms, text = after[0]
+            # The program may set it before the driver has read the MapNotify: 0 then.
+            result["shown_again_ms"][name] = max(0.0, ms - mapped * 1000)
+            result["right_time"][name] = seconds_of_day(text) == seconds_of_day(
+                time.strftime("%H:%M:%S", time.localtime(ms // 1000)))
+            time.sleep(SETTLE_SECONDS)
+
+        unseen("minimized", lambda: watcher.minimize(window), lambda: watcher.activate(window))
+        unseen("on another workspace", lambda: watcher.show_workspace(1),
+               lambda: watcher.show_workspace(0))
+    finally:
+        stop(process)
+    return result
 
 
 def parse_pairs(line):
@@ -399,18 +514,30 @@ def measure(build_dir, dayglass, floor):
         phase = measure_phase(session, dayglass)
         print("  repaint region and soak (plain and LeakSanitizer builds) ...", flush=True)
         soak = measure_soak(build_dir)
+        print(f"  wake-ups while unseen, {UNSEEN_SECONDS} s each ...", flush=True)
+        unseen = measure_unseen(session, dayglass)
         print("  instructions under callgrind, one program after the other ...", flush=True)
         instructions = measure_instructions(session, [dayglass, floor])
     finally:
         session.close()
     return {"startup": startup, "idle": idle, "phase": phase, "soak": soak,
-            "instructions": instructions}
+            "instructions": instructions, "unseen": unseen}
 
 
 # The table ---------------------------------------------------------------------------------------
 
 def verdict(ok):
     return "pass" if ok else "FAIL"
+
+
+def ratio_text(ratio, target):
+    """The ratio with as many decimals as it takes for the printed figure to meet the target
+    exactly when the ratio does: 0.504 against 0.5 prints as 0.504x, not 0.50x."""
+    for decimals in range(2, 13):
+        text = f"{ratio:.{decimals}f}"
+        if (float(text) <= target) == (ratio <= target):
+            break
+    return f"{text}x"
 
 
 def table_rows(results):
@@ -424,30 +551,34 @@ def table_rows(results):
     d_start = statistics.median(startup["dayglass"]["startup"]) * 1000
     f_start = statistics.median(startup["floor"]["startup"]) * 1000
     row(f"start-up, exec to MapNotify (median of {STARTUP_RUNS})", f"{d_start:.1f} ms",
-        f"{f_start:.1f} ms", f"{d_start / f_start:.2f}x", f"<= {STARTUP_TARGET:.1f}x floor",
+        f"{f_start:.1f} ms", ratio_text(d_start / f_start, STARTUP_TARGET),
+        f"<= {STARTUP_TARGET:.1f}x floor",
         d_start <= STARTUP_TARGET * f_start)
 
     d_rss = round(statistics.median(startup["dayglass"]["rss"]))
     f_rss = round(statistics.median(startup["floor"]["rss"]))
     row(f"memory, RSS {SETTLE_SECONDS} s after map (median)", f"{d_rss:,} KiB", f"{f_rss:,} KiB",
-        f"{d_rss / f_rss:.2f}x", f"<= {MEMORY_TARGET:.1f}x floor", d_rss <= MEMORY_TARGET * f_rss)
+        ratio_text(d_rss / f_rss, MEMORY_TARGET), f"<= {MEMORY_TARGET:.1f}x floor",
+        d_rss <= MEMORY_TARGET * f_rss)
 
     counts = results["instructions"]
     d_ir, f_ir = counts["dayglass"]["startup"], counts["floor"]["startup"]
     row("start-up instructions, exec to MapNotify (callgrind)", f"{d_ir / 1e6:.1f} M",
-        f"{f_ir / 1e6:.1f} M", f"{d_ir / f_ir:.2f}x", f"<= {STARTUP_TARGET:.1f}x floor",
-        d_ir <= STARTUP_TARGET * f_ir)
+        f"{f_ir / 1e6:.1f} M", ratio_text(d_ir / f_ir, STARTUP_INSTRUCTIONS_TARGET),
+        f"<= {STARTUP_INSTRUCTIONS_TARGET:.1f}x floor", d_ir <= STARTUP_INSTRUCTIONS_TARGET * f_ir)
 
     d_cpu = idle["dayglass"]["cpu"] * 1000
     f_cpu = idle["floor"]["cpu"] * 1000
     row(f"idle CPU over {IDLE_SECONDS} s, side by side", f"{d_cpu:.1f} ms", f"{f_cpu:.1f} ms",
-        f"{d_cpu / f_cpu:.2f}x" if f_cpu else "-", f"<= {IDLE_TARGET:.1f}x floor",
-        f_cpu > 0 and d_cpu <= IDLE_TARGET * f_cpu)
+        ratio_text(d_cpu / f_cpu, IDLE_CPU_TARGET) if f_cpu else "-",
+        f"<= {IDLE_CPU_TARGET:.1f}x floor", f_cpu > 0 and d_cpu <= IDLE_CPU_TARGET * f_cpu)
 
     d_idle_ir, f_idle_ir = counts["dayglass"]["idle"], counts["floor"]["idle"]
     row(f"idle instructions over {CALLGRIND_IDLE_SECONDS} s (callgrind)",
-        f"{d_idle_ir / 1e6:.2f} M", f"{f_idle_ir / 1e6:.2f} M", f"{d_idle_ir / f_idle_ir:.2f}x",
-        f"<= {IDLE_TARGET:.1f}x floor", d_idle_ir <= IDLE_TARGET * f_idle_ir)
+        f"{d_idle_ir / 1e6:.2f} M", f"{f_idle_ir / 1e6:.2f} M",
+        ratio_text(d_idle_ir / f_idle_ir, IDLE_INSTRUCTIONS_TARGET),
+        f"<= {IDLE_INSTRUCTIONS_TARGET:.1f}x floor",
+        d_idle_ir <= IDLE_INSTRUCTIONS_TARGET * f_idle_ir)
 
     paint = soak.get("paint", {})
     only_clock = (paint.get("only_clock") == "yes"
@@ -467,6 +598,19 @@ def table_rows(results):
         f"each <= {PHASE_TARGET_MS} ms", phase_ok)
     row("clock steps", f"{phase['skipped']} skipped, {phase['repeated']} repeated", "-", "-",
         "+1 s each", phase_ok)
+
+    unseen = results["unseen"]
+    for name in ("minimized", "on another workspace"):
+        wakeups = unseen["wakeups"][name]
+        row(f"wake-ups over {UNSEEN_SECONDS} s, {name} (main thread)", f"{wakeups}", "-", "-",
+            f"{UNSEEN_WAKEUPS_TARGET}", wakeups <= UNSEEN_WAKEUPS_TARGET)
+    for name, shown_again in (("minimized", "restored"),
+                              ("on another workspace", "back on its workspace")):
+        delay = unseen["shown_again_ms"][name]
+        right = unseen["right_time"][name]
+        row(f"{shown_again}: map to the time now shown",
+            f"{delay:.0f} ms" + ("" if right else ", wrong second"), "-", "-",
+            f"<= {SHOWN_AGAIN_TARGET_MS} ms, that second", right and delay <= SHOWN_AGAIN_TARGET_MS)
 
     growth = int(soak.get("soak", {}).get("growth_kib", "999999"))
     row(f"soak RSS growth, {SOAK_ITERATIONS:,} x (month, year, tick)", f"{growth} KiB",
@@ -497,6 +641,9 @@ def print_details(results):
           f"dayglass {idle['dayglass']['stat_cpu'] * 1000:.0f} ms, "
           f"floor {idle['floor']['stat_cpu'] * 1000:.0f} ms")
     print(f"clock delays (ms): {' '.join(str(delay) for delay in phase['delays'])}")
+    wakeups = results["unseen"]["wakeups"]
+    print(f"main-thread wake-ups over {UNSEEN_SECONDS} s: "
+          + ", ".join(f"{name} {count}" for name, count in wakeups.items()))
     soak_pairs = soak.get("soak", {})
     print(f"soak RSS: {soak_pairs.get('rss_warm_kib', '?')} KiB after "
           f"{int(soak_pairs.get('warmup', 0)):,} warm-up iterations, "

@@ -120,11 +120,16 @@ QDateTime ClockTick(CalendarView &view, NavigationState &state)
 {
     QDateTime now = view.currentDateTime();
     showTimeOf(view, now);
-    if (state.Activated && now.date() != state.TitleDate) {
-        state.TitleDate = now.date();
+    ShowTitleDate(view, state, now.date());
+    return now;
+}
+
+void ShowTitleDate(CalendarView &view, NavigationState &state, QDate today)
+{
+    if (state.Activated && today != state.TitleDate) {
+        state.TitleDate = today;
         view.setApplicationTitle(shortDateText(state.TitleDate, view.localeTexts()));
     }
-    return now;
 }
 
 void SwitchPageMode(PageModeView &view, bool &PageMode)

@@ -40,6 +40,8 @@ void FirstActivation(CalendarView &view, NavigationState &state);
 // application title (the calendar keeps the held date: that is the user's choice, not "today").
 // Returns the reading, from which the next tick is phased.
 QDateTime ClockTick(CalendarView &view, NavigationState &state);
+// After midnight, the new date in the application title; nothing before the first activation.
+void ShowTitleDate(CalendarView &view, NavigationState &state, QDate today);
 
 // Swaps the grid and the day page; PageMode follows the check mark.
 void SwitchPageMode(PageModeView &view, bool &PageMode);

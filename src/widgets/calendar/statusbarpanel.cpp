@@ -8,6 +8,22 @@
 
 namespace {
 constexpr int textMargin = 2;
+
+// A label whose name is the panel's spoken text.
+class StatusBarPanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusBarPanelAccessible(StatusBarPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::StaticText)
+    { }
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (which == QAccessible::Name)
+            return static_cast<const StatusBarPanel *>(widget())->spokenText();
+        return QAccessibleWidget::text(which);
+    }
+};
 } // namespace
 
 StatusBarPanel::StatusBarPanel(Qt::Alignment alignment, QWidget *parent)
@@ -16,7 +32,7 @@ StatusBarPanel::StatusBarPanel(Qt::Alignment alignment, QWidget *parent)
 {
     // Keeps the shaped glyphs after the layout, for the measuring and the painting that follow.
     m_layout.setCacheEnabled(true);
-    installAccessibleFactory<StatusBarPanel, AccessibleWithRole<QAccessible::StaticText>>();
+    installAccessibleFactory<StatusBarPanel, StatusBarPanelAccessible>();
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // Opaque, so a repaint stops here instead of drawing the widgets behind it too.
     setAutoFillBackground(true);

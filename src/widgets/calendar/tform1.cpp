@@ -1,6 +1,5 @@
 #include "widgets/calendar/tform1.h"
 
-#include "core/calendar/clockphase.h"
 #include "core/calendar/nametables.h"
 #include "core/calendar/yearrange.h"
 #include "core/settings/settingsroutines.h"
@@ -11,6 +10,7 @@
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
+#include "widgets/calendar/windowclock.h"
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
 #include "widgets/frameextents.h"
@@ -82,7 +82,9 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     // Window managers answer at once; one that never does costs this wait once, at start.
     m_expectedFrame = frameRequest.answer(std::chrono::milliseconds(250));
     FormCreate();
-    armTimer1(m_context.clock().time());
+    calendar::CalendarView &view = *this;
+    m_clock = std::make_unique<WindowClock>(
+        this, Timer1, StatusBar1->panel(TimePanel), view, m_navigation);
 }
 
 TForm1::~TForm1() = default;
@@ -224,11 +226,6 @@ void TForm1::connectHandlers()
     connect(m_popupMenuKey, &QShortcut::activated, this, &TForm1::openPopupMenuFromKeyboard);
 }
 
-void TForm1::armTimer1(QTime now)
-{
-    Timer1->start(calendar::msecsToNextSecond(now));
-}
-
 // Qt's events, forwarded to the handlers.
 
 void TForm1::showEvent(QShowEvent *event)
@@ -367,9 +364,7 @@ void TForm1::SpinEdit1Change()
 
 void TForm1::Timer1Timer()
 {
-    QDateTime now;
-    runHandler(this, [this, &now] { now = calendar::ClockTick(*this, m_navigation); });
-    armTimer1(now.isValid() ? now.time() : m_context.clock().time());
+    m_clock->tick();
 }
 
 void TForm1::PageMode1Click()

@@ -21,6 +21,7 @@
 
 #include <QMargins>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class MonthGrid;
@@ -33,6 +34,7 @@ class QTimer;
 class StatusBar;
 class TabControl;
 class TForm2;
+class WindowClock;
 class YearSpinner;
 
 class TForm1 final : public QWidget,
@@ -94,7 +96,6 @@ private:
     void createStatusBar();
     void createPopupMenu();
     void connectHandlers();
-    void armTimer1(QTime now);
     void fitOuterSize();
     void openPopupMenuFromKeyboard();
     void updateDayAreaDescription();
@@ -151,6 +152,9 @@ private:
     calendar::NavigationState m_navigation;
     settings::Settings m_settings;
     TForm2 *m_aboutWindow = nullptr;
+    // Ticks the clock while the window can be seen, and only then. Goes before the window
+    // does, so the hiding that ends the window tells it nothing.
+    std::unique_ptr<WindowClock> m_clock;
     // Shift+F10, the other usual key for a context menu besides the Menu key.
     QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;

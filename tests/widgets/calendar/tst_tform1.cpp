@@ -83,7 +83,9 @@ void TestTForm1::designTexts()
     QCOMPARE(form.Calendar1->date(), calendar::CalendarDate(2024, 1, 31));
     QVERIFY(form.Panel2->isHidden());
     QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
-    QVERIFY(form.Timer1->isActive());
+    // Not yet shown, nobody sees the clock: it waits, and only the date is looked at.
+    QVERIFY(!form.Timer1->isActive());
+    QVERIFY(form.findChild<QTimer *>(QStringLiteral("dateChangeTimer"))->isActive());
 
     // Every component can be found by its design name.
     for (const char *name : {"TabControl1", "Panel1", "SpinEdit1", "Calendar1", "Panel2", "Label1",
