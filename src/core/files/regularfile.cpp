@@ -73,9 +73,11 @@ QString folderOf(const QString &path)
 
 // The file named by `fd` takes the kept owner, group and permission bits. A file system that
 // cannot store one of them (FAT has no owners or modes of its own) refuses to set it but shows
-// the new file as it showed the old: nothing is lost. A new file that shows anything else after
-// the calls would lose a restriction (another user's file taken over by the saver, on NFS by
-// root squashed to nobody; a group or bits that let others read it), and the save is refused.
+// the new file as it showed the old: nothing is lost. Another owner or group, or bits that grant
+// more than the old ones, would lose a restriction (another user's file taken over by the saver,
+// on NFS by root squashed to nobody; a file others may read), and the save is refused. Bits that
+// only grant less, where the file system keeps the private ones the file was made with, are said
+// on standard error and the save goes on.
 bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
 {
     struct stat created = {};
@@ -93,13 +95,18 @@ bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
     struct stat taken = {};
     if (::fstat(fd, &taken) != 0)
         return false;
+    const mode_t shown = taken.st_mode & 0777;
     const char *lost = taken.st_uid != keep.owner ? "the owner"
         : taken.st_gid != keep.group              ? "the group"
-        : (taken.st_mode & 0777) != mode          ? "the permission bits"
+        : (shown & ~mode) != 0                    ? "the permission bits"
                                                   : nullptr;
     if (lost) {
         qWarning("dayglass: %s of %s could not be kept, so the save is refused: %s", lost,
             qPrintable(path), std::strerror(error));
+    } else if (shown != mode) {
+        qWarning(
+            "dayglass: the permission bits of %s were not kept by the save (%03o for %03o): %s",
+            qPrintable(path), shown, mode, std::strerror(error));
     }
     return !lost;
 }

@@ -700,6 +700,8 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused_data()
     QTest::addColumn<bool>("othersGroup");
     QTest::addColumn<uint>("mode");
     QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<uint>("modeAfter");
     QTest::addColumn<QString>("said");
     const QString refused = QStringLiteral("^dayglass: the %1 of .*Dgls141.ini could not be "
                                            "kept, so the save is refused: %2$");
@@ -707,18 +709,23 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused_data()
     const QString notImplemented = QStringLiteral("Function not implemented");
     // The new file starts as rw------- of the saver.
     QTest::newRow("kept where the calls work")
-        << true << true << 0640U << InjectedFault::None << QString();
+        << true << true << 0640U << InjectedFault::None << true << 0640U << QString();
     QTest::newRow("another user's file that cannot be given back refuses the save")
-        << true << true << 0600U << InjectedFault::FailingOwnerChange
+        << true << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
         << refused.arg(QStringLiteral("owner"), notPermitted);
     QTest::newRow("a group that cannot be given back refuses the save")
-        << false << true << 0600U << InjectedFault::FailingOwnerChange
+        << false << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
         << refused.arg(QStringLiteral("group"), notPermitted);
-    QTest::newRow("bits that cannot be set refuse the save")
-        << false << false << 0640U << InjectedFault::FailingModeChange
+    QTest::newRow("bits that cannot be set and would grant more refuse the save")
+        << false << false << 0200U << InjectedFault::FailingModeChange << false << 0200U
         << refused.arg(QStringLiteral("permission bits"), notImplemented);
+    QTest::newRow("bits that cannot be set and grant less are said, and the save stands")
+        << false << false << 0640U << InjectedFault::FailingModeChange << true << 0600U
+        << QStringLiteral("^dayglass: the permission bits of .*Dgls141.ini were not kept by the "
+                          "save \\(600 for 640\\): Function not implemented$");
     QTest::newRow("bits that cannot be set but show as before: saved")
-        << false << false << 0600U << InjectedFault::FailingModeChange << QString();
+        << false << false << 0600U << InjectedFault::FailingModeChange << true << 0600U
+        << QString();
 }
 
 void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
@@ -727,6 +734,8 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     QFETCH(bool, othersGroup);
     QFETCH(uint, mode);
     QFETCH(InjectedFault, fault);
+    QFETCH(bool, saved);
+    QFETCH(uint, modeAfter);
     QFETCH(QString, said);
     constexpr uid_t nobody = 65534;
     if ((othersFile || othersGroup) && ::geteuid() != 0)
@@ -738,8 +747,7 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     const gid_t group = othersGroup ? nobody : ::getegid();
     QCOMPARE(::chown(native.constData(), owner, group), 0);
     QCOMPARE(::chmod(native.constData(), mode), 0);
-    const bool saved = said.isEmpty();
-    if (saved)
+    if (said.isEmpty())
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
     else
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
@@ -757,7 +765,7 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     QCOMPARE(::stat(native.constData(), &status), 0);
     QCOMPARE(status.st_uid, owner);
     QCOMPARE(status.st_gid, group);
-    QCOMPARE(status.st_mode & 07777, mode_t(mode));
+    QCOMPARE(status.st_mode & 07777, mode_t(modeAfter));
 }
 
 void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
