@@ -623,6 +623,7 @@ void TestProfileFile::attributesAreKept_data()
     QTest::addColumn<InjectedFault>("fault");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("inherited");
     const QByteArray acl = "system.posix_acl_access";
     const QString refused = QStringLiteral("^dayglass: %1 of .*Dgls141.ini could not be kept, so "
                                            "the save is refused: %2$");
@@ -631,25 +632,28 @@ void TestProfileFile::attributesAreKept_data()
     const QString notPermitted = QStringLiteral("Operation not permitted");
     QTest::newRow("every kind is copied")
         << QByteArrayList{acl, "user.origin", "security.dayglass", "trusted.origin"}
-        << InjectedFault::None << true << QString();
+        << InjectedFault::None << true << QString() << false;
     QTest::newRow("an ACL that cannot be copied refuses the save")
         << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << false
-        << refused.arg(QString::fromLatin1(acl), notPermitted);
+        << refused.arg(QString::fromLatin1(acl), notPermitted) << false;
     QTest::newRow("a security label that cannot be copied refuses the save")
         << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << false
-        << refused.arg(QStringLiteral("security.dayglass"), notPermitted);
+        << refused.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
     QTest::newRow("names that cannot be listed refuse the save")
         << QByteArrayList{acl} << InjectedFault::FailingAttributeList << false
         << refused.arg(
-               QStringLiteral("the extended attributes"), QStringLiteral("Input/output error"));
+               QStringLiteral("the extended attributes"), QStringLiteral("Input/output error"))
+        << false;
     QTest::newRow("a user note that cannot be copied is said, and the save stands")
         << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << true
-        << notKept.arg(QStringLiteral("user.origin"), notPermitted);
+        << notKept.arg(QStringLiteral("user.origin"), notPermitted) << false;
     QTest::newRow("a trusted note that cannot be copied is said, and the save stands")
         << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << true
-        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted);
+        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << false;
     QTest::newRow("a file system without attributes has none to keep")
-        << QByteArrayList{} << InjectedFault::NoAttributeList << true << QString();
+        << QByteArrayList{} << InjectedFault::NoAttributeList << true << QString() << false;
+    QTest::newRow("an ACL the new file holds from its folder needs no copy")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << true << QString() << true;
 }
 
 void TestProfileFile::attributesAreKept()
@@ -660,9 +664,13 @@ void TestProfileFile::attributesAreKept()
     QFETCH(InjectedFault, fault);
     QFETCH(bool, saved);
     QFETCH(QString, said);
+    QFETCH(bool, inherited);
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(filePath(), before));
     QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
+    // The folder's default ACL, with the new file's mode, makes the same access ACL.
+    if (inherited && !setAttribute(m_dir->path(), "system.posix_acl_default", accessAcl(1001, 0)))
+        QSKIP("the temporary folder takes no default ACL here");
     if (::geteuid() == 0)
         QCOMPARE(::chown(QFile::encodeName(filePath()).constData(), uid_t(-1), 1001), 0);
     const auto valueOf = [](const QByteArray &name) {
@@ -688,7 +696,7 @@ void TestProfileFile::attributesAreKept()
     }
     QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
-    const bool copied = !saved || fault == InjectedFault::None;
+    const bool copied = !saved || fault == InjectedFault::None || inherited;
     for (const QByteArray &name : std::as_const(names))
         QCOMPARE(attribute(filePath(), name.constData()), copied ? valueOf(name) : QByteArray());
     QCOMPARE(modeBits(filePath()), mode);
