@@ -100,13 +100,15 @@ bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
         : taken.st_gid != keep.group              ? "the group"
         : (shown & ~mode) != 0                    ? "the permission bits"
                                                   : nullptr;
+    // A call can also succeed and change nothing (a mount that ignores chown or chmod).
+    const char *reason = error != 0 ? std::strerror(error) : "the file system ignored the change";
     if (lost) {
         qWarning("dayglass: %s of %s could not be kept, so the save is refused: %s", lost,
-            qPrintable(path), std::strerror(error));
+            qPrintable(path), reason);
     } else if (shown != mode) {
         qWarning(
             "dayglass: the permission bits of %s were not kept by the save (%03o for %03o): %s",
-            qPrintable(path), shown, mode, std::strerror(error));
+            qPrintable(path), shown, mode, reason);
     }
     return !lost;
 }
