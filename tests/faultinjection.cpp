@@ -186,3 +186,12 @@ extern "C" ssize_t llistxattr(const char *path, char *names, size_t size) noexce
     }
     return ssize_t(syscall(SYS_llistxattr, path, names, size));
 }
+
+extern "C" ssize_t lgetxattr(const char *path, const char *name, void *value, size_t size) noexcept
+{
+    if (armed(InjectedFault::FailingAttributeRead)) {
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(syscall(SYS_lgetxattr, path, name, value, size));
+}

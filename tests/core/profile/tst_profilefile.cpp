@@ -639,6 +639,13 @@ void TestProfileFile::attributesAreKept_data()
     QTest::newRow("a security label that cannot be copied refuses the save")
         << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << false
         << refused.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
+    QTest::newRow("an ACL that cannot be read refuses the save")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << false
+        << refused.arg(QString::fromLatin1(acl), QStringLiteral("Input/output error")) << false;
+    QTest::newRow("a user note that cannot be read is said, and the save stands")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << true
+        << notKept.arg(QStringLiteral("user.origin"), QStringLiteral("Input/output error"))
+        << false;
     QTest::newRow("names that cannot be listed refuse the save")
         << QByteArrayList{acl} << InjectedFault::FailingAttributeList << false
         << refused.arg(
