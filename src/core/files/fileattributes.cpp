@@ -13,13 +13,17 @@ namespace settings {
 
 namespace {
 enum class Kind : std::uint8_t {
-    NotCopied, // the file system's own (system.*), or a folder's (the default ACL)
+    NotCopied, // the file system's own (system.*), a folder's (the default ACL), or the kernel's
     Restriction,
     Note,
 };
 
 Kind kindOf(const QByteArray &name)
 {
+    // The integrity subsystem's hash and signature of the old content: the kernel gives the new
+    // content its own, and the old ones would mark it as tampered with.
+    if (name == "security.ima" || name == "security.evm")
+        return Kind::NotCopied;
     if (name == "system.posix_acl_access" || name.startsWith("security."))
         return Kind::Restriction;
     if (name.startsWith("user.") || name.startsWith("trusted."))

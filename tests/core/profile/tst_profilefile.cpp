@@ -657,6 +657,9 @@ void TestProfileFile::attributesAreKept_data()
     QTest::newRow("a trusted note that cannot be copied is said, and the save stands")
         << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << true
         << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << false;
+    QTest::newRow("hashes of the old content are the kernel's, never copied")
+        << QByteArrayList{"security.ima", "security.evm"} << InjectedFault::FailingAttributeCopy
+        << true << QString() << false;
     QTest::newRow("a file system without attributes has none to keep")
         << QByteArrayList{} << InjectedFault::NoAttributeList << true << QString() << false;
     QTest::newRow("an ACL the new file holds from its folder needs no copy")
@@ -704,8 +707,11 @@ void TestProfileFile::attributesAreKept()
     QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
     const bool copied = !saved || fault == InjectedFault::None || inherited;
-    for (const QByteArray &name : std::as_const(names))
-        QCOMPARE(attribute(filePath(), name.constData()), copied ? valueOf(name) : QByteArray());
+    for (const QByteArray &name : std::as_const(names)) {
+        const bool hash = name == "security.ima" || name == "security.evm";
+        QCOMPARE(attribute(filePath(), name.constData()),
+            copied && !hash ? valueOf(name) : QByteArray());
+    }
     QCOMPARE(modeBits(filePath()), mode);
 }
 
