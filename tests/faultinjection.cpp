@@ -159,3 +159,39 @@ extern "C" int fsetxattr(
     }
     return int(syscall(SYS_fsetxattr, fd, name, value, size, flags));
 }
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    if (armed(InjectedFault::FailingOwnerChange)) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(syscall(SYS_fchown, fd, owner, group));
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (armed(InjectedFault::FailingModeChange)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return int(syscall(SYS_fchmod, fd, mode));
+}
+
+extern "C" ssize_t llistxattr(const char *path, char *names, size_t size) noexcept
+{
+    if (armed(InjectedFault::FailingAttributeList) || armed(InjectedFault::NoAttributeList)) {
+        errno = armed(InjectedFault::NoAttributeList) ? ENOTSUP : EIO;
+        return -1;
+    }
+    return ssize_t(syscall(SYS_llistxattr, path, names, size));
+}
+
+extern "C" ssize_t lgetxattr(const char *path, const char *name, void *value, size_t size) noexcept
+{
+    if (armed(InjectedFault::FailingAttributeRead)) {
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(syscall(SYS_lgetxattr, path, name, value, size));
+}

@@ -8,8 +8,9 @@
 #include <sys/resource.h>
 
 // Faults of a save injected into this test process. The program's file code calls rename(),
-// fsync(), openat() and fsetxattr() as usual; this test's own definitions of them
-// (faultinjection.cpp) fail on request, and count the syncs and renames.
+// fsync(), openat(), fchown(), fchmod(), llistxattr(), lgetxattr() and fsetxattr() as usual; this
+// test's own definitions of them (faultinjection.cpp) fail on request, and count the syncs and
+// renames.
 enum class InjectedFault : std::uint8_t {
     None,
     FailingSync, // fsync() reports an I/O error
@@ -18,6 +19,11 @@ enum class InjectedFault : std::uint8_t {
     FolderVanishes, // the file's folder is removed just before the rename
     NoUnnamedFiles, // the file system has no O_TMPFILE (openat() reports EOPNOTSUPP)
     FailingAttributeCopy, // fsetxattr() reports that the attribute is not allowed
+    FailingOwnerChange, // fchown() is not permitted (NFS with root squash, FAT through FUSE)
+    FailingModeChange, // fchmod() is not implemented (FAT through FUSE)
+    FailingAttributeList, // llistxattr() reports an I/O error
+    FailingAttributeRead, // lgetxattr() reports an I/O error
+    NoAttributeList, // the file system has no extended attributes (llistxattr(): ENOTSUP)
 };
 Q_DECLARE_METATYPE(InjectedFault)
 

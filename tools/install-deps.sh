@@ -9,6 +9,9 @@ build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libx
     libice-dev libsm-dev fonts-liberation fonts-freefont-ttf)
 # A private X server with a window manager and a session bus, as tools/with-xvfb.sh starts them.
 display=(xvfb openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi)
+# The file systems the settings save is tested on through FUSE: FAT, exFAT and bindfs (losetup,
+# for exFAT as root, comes with mount).
+fuse=(fuse3 fusefat dosfstools exfat-fuse exfatprogs bindfs)
 case "${1:-build}" in
 build) packages=("${build[@]}") ;;
 # Without the Wayland plugin the window could open only through X.
@@ -16,7 +19,8 @@ run) packages=("${build[@]}" qt6-wayland) ;;
 # The other desktops the tests start (tools/with-desktop.sh): i3, and weston with Qt's Wayland
 # plugin; i3-msg comes with i3-wm.
 test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
-    file i3-wm weston qt6-wayland adwaita-qt6) ;;
+    file i3-wm weston qt6-wayland adwaita-qt6
+    "${fuse[@]}") ;;
 format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-dev) ;;

@@ -38,8 +38,10 @@ StopSignals::StopSignals(QObject *parent)
 
 StopSignals::~StopSignals()
 {
+    // Gone only as the program ends, its status decided: a stop signal during the rest of the
+    // teardown must not end it by the signal instead (status 143 after a completed save).
     for (int signalNumber : stopSignals)
-        std::signal(signalNumber, SIG_DFL);
+        std::signal(signalNumber, SIG_IGN);
     for (int &socket : signalSockets) {
         if (socket >= 0)
             ::close(socket);

@@ -1,3 +1,5 @@
+#include "app/stopsignals.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@ class TestStopSignals : public QObject
 private Q_SLOTS:
     void signalSavesOnlyWithTheOption_data();
     void signalSavesOnlyWithTheOption();
+    void signalDuringTheTeardownIsIgnored();
 };
 
 void TestStopSignals::signalSavesOnlyWithTheOption_data()
@@ -107,6 +110,21 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     } else {
         QCOMPARE(saved, stored);
     }
+}
+
+void TestStopSignals::signalDuringTheTeardownIsIgnored()
+{
+    // The handlers end with the program's event loop, before its windows and the application
+    // are torn down: a second signal then must leave the exit status to the program.
+    {
+        const StopSignals handled;
+    }
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    ::raise(SIGHUP);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 QTEST_GUILESS_MAIN(TestStopSignals)

@@ -5,16 +5,30 @@
 #include <QList>
 #include <QtGlobal>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sys/xattr.h>
 
 namespace settings {
 
 namespace {
-bool isKept(const QByteArray &name)
+enum class Kind : std::uint8_t {
+    NotCopied, // the file system's own (system.*), a folder's (the default ACL), or the kernel's
+    Restriction,
+    Note,
+};
+
+Kind kindOf(const QByteArray &name)
 {
-    return name.startsWith("user.") || name.startsWith("security.")
-        || name == "system.posix_acl_access";
+    // The integrity subsystem's hash and signature of the old content: the kernel gives the new
+    // content its own, and the old ones would mark it as tampered with.
+    if (name == "security.ima" || name == "security.evm")
+        return Kind::NotCopied;
+    if (name == "system.posix_acl_access" || name.startsWith("security."))
+        return Kind::Restriction;
+    if (name.startsWith("user.") || name.startsWith("trusted."))
+        return Kind::Note;
+    return Kind::NotCopied;
 }
 
 // One call for the size, one for the bytes; retried when the value grew in between.
@@ -36,32 +50,76 @@ template <typename Read> bool readSized(QByteArray &bytes, Read read)
     return false;
 }
 
-void warn(const QString &from, const QByteArray &name, int error)
+bool hasNoAttributes(int error)
+{
+    return error == ENOTSUP || error == ENOSYS;
+}
+
+// A restriction the new file holds already (a label or ACL it was given by its folder) is kept
+// even where it cannot be set again.
+bool holds(int fd, const QByteArray &name, const QByteArray &value)
+{
+    QByteArray held;
+    return readSized(held, [&](char *buffer, size_t size) {
+        return ::fgetxattr(fd, name.constData(), buffer, size);
+    }) && held == value;
+}
+
+void warnNotKept(const QString &from, const QByteArray &name, int error)
 {
     qWarning("dayglass: %s of %s was not kept by the save: %s", name.constData(), qPrintable(from),
         std::strerror(error));
 }
+
+void warnRefused(const QString &from, const QByteArray &what, int error)
+{
+    qWarning("dayglass: %s of %s could not be kept, so the save is refused: %s", what.constData(),
+        qPrintable(from), std::strerror(error));
+}
 } // namespace
 
-void copyExtendedAttributes(const QString &from, int to)
+bool copyExtendedAttributes(const QString &from, int to)
 {
     const QByteArray path = QFile::encodeName(from);
     QByteArray names;
-    // A file system without extended attributes has none to keep.
     if (!readSized(names, [&](char *buffer, size_t size) {
             return ::llistxattr(path.constData(), buffer, size);
-        }))
-        return;
+        })) {
+        // Unlisted, an ACL entry that denies a user access would be dropped unseen.
+        if (hasNoAttributes(errno))
+            return true;
+        warnRefused(from, "the extended attributes", errno);
+        return false;
+    }
     for (const QByteArray &name : names.split('\0')) {
-        if (name.isEmpty() || !isKept(name))
+        const Kind kind = name.isEmpty() ? Kind::NotCopied : kindOf(name);
+        if (kind == Kind::NotCopied)
             continue;
         QByteArray value;
-        const bool copied = readSized(value, [&](char *buffer, size_t size) {
-            return ::lgetxattr(path.constData(), name.constData(), buffer, size);
-        }) && ::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0;
-        if (!copied)
-            warn(from, name, errno);
+        int error = 0;
+        if (!readSized(value, [&](char *buffer, size_t size) {
+                return ::lgetxattr(path.constData(), name.constData(), buffer, size);
+            })) {
+            // Removed since it was listed: there is nothing of it to keep.
+            if (errno == ENODATA)
+                continue;
+            error = errno;
+        } else if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0)
+            == 0) {
+            continue;
+        } else {
+            error = errno;
+            if (kind == Kind::Restriction && holds(to, name, value))
+                continue;
+        }
+        if (kind == Kind::Note) {
+            warnNotKept(from, name, error);
+            continue;
+        }
+        warnRefused(from, name, error);
+        return false;
     }
+    return true;
 }
 
 } // namespace settings

@@ -71,21 +71,46 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-// The file named by `fd` takes the kept owner, group and permission bits. Another user's file is
-// taken over by whoever saves it when the system does not allow giving it back (only root may);
-// the group is kept where the saving user belongs to it.
-bool takeOwnership(int fd, const FileOwnership &keep)
+// The file named by `fd` takes the kept owner, group and permission bits. A file system that
+// cannot store one of them (FAT has no owners or modes of its own) refuses to set it but shows
+// the new file as it showed the old: nothing is lost. Another owner or group, or bits that grant
+// more than the old ones, would lose a restriction (another user's file taken over by the saver,
+// on NFS by root squashed to nobody; a file others may read), and the save is refused. Bits that
+// only grant less, where the file system keeps the private ones the file was made with, are said
+// on standard error and the save goes on.
+bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
 {
     struct stat created = {};
     if (::fstat(fd, &created) != 0)
         return false;
-    if (created.st_uid != keep.owner || created.st_gid != keep.group) {
-        if (::fchown(fd, keep.owner, keep.group) != 0)
-            (void)::fchown(fd, uid_t(-1), keep.group);
-    }
+    int error = 0;
+    if ((created.st_uid != keep.owner || created.st_gid != keep.group)
+        && ::fchown(fd, keep.owner, keep.group) != 0)
+        error = errno;
     // After fchown, which clears set-id bits. Only the permission bits: set-id bits on a settings
     // file mean nothing, and must not come back on a file that now belongs to someone else.
-    return ::fchmod(fd, mode_t(keep.mode & 0777)) == 0;
+    const mode_t mode = keep.mode & 0777;
+    if (::fchmod(fd, mode) != 0)
+        error = errno;
+    struct stat taken = {};
+    if (::fstat(fd, &taken) != 0)
+        return false;
+    const mode_t shown = taken.st_mode & 0777;
+    const char *lost = taken.st_uid != keep.owner ? "the owner"
+        : taken.st_gid != keep.group              ? "the group"
+        : (shown & ~mode) != 0                    ? "the permission bits"
+                                                  : nullptr;
+    // A call can also succeed and change nothing (a mount that ignores chown or chmod).
+    const char *reason = error != 0 ? std::strerror(error) : "the file system ignored the change";
+    if (lost) {
+        qWarning("dayglass: %s of %s could not be kept, so the save is refused: %s", lost,
+            qPrintable(path), reason);
+    } else if (shown != mode) {
+        qWarning(
+            "dayglass: the permission bits of %s were not kept by the save (%03o for %03o): %s",
+            qPrintable(path), shown, mode, reason);
+    }
+    return !lost;
 }
 
 void syncFolder(const QString &folder)
@@ -203,9 +228,8 @@ bool replaceRegularFile(
     if (!file.isOpen())
         return false;
     if (keep) {
-        if (!takeOwnership(file.fd(), *keep))
+        if (!takeOwnership(file.fd(), *keep, path) || !copyExtendedAttributes(path, file.fd()))
             return false;
-        copyExtendedAttributes(path, file.fd());
     }
     if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.commit())
         return false;

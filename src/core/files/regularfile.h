@@ -53,8 +53,9 @@ bool makeFolders(const QString &folder);
 // `path`, then syncs the folder. Each step up to the rename is checked; on any failure no
 // temporary file is left and `path` is as it was. A failed sync of the folder after the rename
 // is said on standard error and the save stands. When `keep` is given (`path` exists) the new
-// file takes its owner and group where the system allows it, its permission bits and its
-// extended attributes (fileattributes.h).
+// file takes its owner, group, permission bits and extended attributes (fileattributes.h); a
+// save that cannot keep one of those that restrict access is refused, and says why on standard
+// error.
 bool replaceRegularFile(
     const QString &path, const QByteArray &bytes, const std::optional<FileOwnership> &keep);
 

@@ -9,6 +9,7 @@
 #include "core/settings/visiblebounds.h"
 #include "core/version.h"
 
+#include <exception>
 #include <optional>
 
 namespace settings {
@@ -79,6 +80,27 @@ PropertiesToWrite propertiesOf(const SettingsWindow &window, Settings &settings)
     result.values.SaveOnExit = settings.SaveOnExit;
     return result;
 }
+
+bool writeSettings(SettingsWindow &window, Settings &settings)
+{
+    // Composed whole, then written with one replace: a refused save leaves the file as it was.
+    QList<ProfileEntry> entries;
+    std::optional<PropertiesToWrite> written;
+    for (const SettingsKey &key : settingsKeys) {
+        if (!key.bound && !key.option) {
+            entries.append({key.section, key.name, key.text});
+            continue;
+        }
+        if (!written)
+            written = propertiesOf(window, settings);
+        if (key.bound && written->withBounds)
+            entries.append({key.section, key.name, QString::number(written->values.*key.bound)});
+        else if (key.option)
+            entries.append({key.section, key.name,
+                written->values.*key.option ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+    return ProfileFile(window.settingsFilePath()).writeStrings(entries);
+}
 } // namespace
 
 void LoadSettings(Settings &settings, const QString &path)
@@ -108,25 +130,17 @@ void ApplySettings(
 
 void SaveSettings(SettingsWindow &window, Settings &settings)
 {
-    // Composed whole, then written with one replace: a refused save leaves the file as it was.
-    QList<ProfileEntry> entries;
-    std::optional<PropertiesToWrite> written;
-    for (const SettingsKey &key : settingsKeys) {
-        if (!key.bound && !key.option) {
-            entries.append({key.section, key.name, key.text});
-            continue;
-        }
-        if (!written)
-            written = propertiesOf(window, settings);
-        if (key.bound && written->withBounds)
-            entries.append({key.section, key.name, QString::number(written->values.*key.bound)});
-        else if (key.option)
-            entries.append({key.section, key.name,
-                written->values.*key.option ? QStringLiteral("1") : QStringLiteral("0")});
+    bool written = false;
+    try {
+        written = writeSettings(window, settings);
+    } catch (const std::exception &) {
+        // Memory ran out (a file near 4 MiB is copied a few times over). The rename is the last
+        // step that allocates, so the file is as it was: a refused save like any other.
     }
-    ProfileFile file(window.settingsFilePath());
-    if (!file.writeStrings(entries))
-        throw EIniFileException(file.path().isEmpty() ? QString(settingsFileName) : file.path());
+    if (!written) {
+        const QString path = window.settingsFilePath();
+        throw EIniFileException(path.isEmpty() ? QString(settingsFileName) : path);
+    }
 }
 
 void ToggleSaveOnExit(SettingsWindow &window, Settings &settings)

@@ -27,7 +27,8 @@ void LoadSettings(Settings &settings, const QString &path);
 void ApplySettings(
     SettingsWindow &window, calendar::PageModeView &pageMode, const Settings &settings);
 // Writes every key of the settings in one replace of the file, or throws EIniFileException and
-// leaves the file as it was. Without a usable path (no home folder) every save is refused.
+// leaves the file as it was, whatever refused it (memory running out too). Without a usable path
+// (no home folder) every save is refused.
 void SaveSettings(SettingsWindow &window, Settings &settings);
 // The session ends or the program was told to stop: saves when the option is on. No dialog can
 // hold the ending, so a refused write is returned as its message instead; empty when none.

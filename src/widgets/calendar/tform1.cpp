@@ -319,10 +319,16 @@ void TForm1::FormCreate()
 
 bool TForm1::FormSaveSession()
 {
-    const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
-    if (!refused.isEmpty())
-        std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
-    return refused.isEmpty();
+    try {
+        const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
+        if (!refused.isEmpty())
+            std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
+        return refused.isEmpty();
+    } catch (const std::exception &error) {
+        // Even the message found no memory; the save was refused all the same.
+        std::fprintf(stderr, "dayglass: the settings were not saved: %s.\n", error.what());
+        return false;
+    }
 }
 
 void TForm1::FormSessionEnded(bool saved)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void staleTemporaryFilesAreSwept();
     void attributesAreKept_data();
     void attributesAreKept();
+    void ownershipIsKeptOrTheSaveRefused_data();
+    void ownershipIsKeptOrTheSaveRefused();
     void failedFolderSyncIsSaidAndTheSaveStands();
     void rootFollowsOnlyTrustedLinks_data();
     void rootFollowsOnlyTrustedLinks();
@@ -506,7 +508,8 @@ bool setAttribute(const QString &path, const char *name, const QByteArray &value
 }
 
 // A POSIX access ACL as the kernel stores it: version 2, then (tag, permissions, id) entries.
-QByteArray accessAcl(quint32 user)
+// The file's mode reads rw-r----- with it; `user` gets `permissions` whatever their groups give.
+QByteArray accessAcl(quint32 user, quint16 permissions)
 {
     QByteArray acl;
     const auto put = [&acl](quint64 value, int bytes) {
@@ -517,18 +520,18 @@ QByteArray accessAcl(quint32 user)
     put(2, 4);
     const std::array<std::array<quint32, 3>, 5> entries = {{
         {0x01, 6, none}, // the owner: rw-
-        {0x02, 6, user}, // the user: rw-
-        {0x04, 4, none}, // the group: r--
-        {0x10, 6, none}, // the mask: rw-
-        {0x20, 4, none}, // others: r--
+        {0x02, permissions, user}, {0x04, 4, none}, // the group: r--
+        {0x10, 4, none}, // the mask: r--
+        {0x20, 0, none}, // others: ---
     }};
-    for (const auto &[tag, permissions, id] : entries) {
+    for (const auto &[tag, bits, id] : entries) {
         put(tag, 2);
-        put(permissions, 2);
+        put(bits, 2);
         put(id, 4);
     }
     return acl;
 }
+
 } // namespace
 
 void TestProfileFile::killedSaveLeavesNoTemporaryFile_data()
@@ -616,42 +619,174 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
 
 void TestProfileFile::attributesAreKept_data()
 {
+    QTest::addColumn<QByteArrayList>("names");
     QTest::addColumn<InjectedFault>("fault");
-    QTest::newRow("copied to the new file") << InjectedFault::None;
-    QTest::newRow("a refused copy is said, and the save stands")
-        << InjectedFault::FailingAttributeCopy;
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("inherited");
+    const QByteArray acl = "system.posix_acl_access";
+    const QString refused = QStringLiteral("^dayglass: %1 of .*Dgls141.ini could not be kept, so "
+                                           "the save is refused: %2$");
+    const QString notKept
+        = QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept by the save: %2$");
+    const QString notPermitted = QStringLiteral("Operation not permitted");
+    QTest::newRow("every kind is copied")
+        << QByteArrayList{acl, "user.origin", "security.dayglass", "trusted.origin"}
+        << InjectedFault::None << true << QString() << false;
+    QTest::newRow("an ACL that cannot be copied refuses the save")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << false
+        << refused.arg(QString::fromLatin1(acl), notPermitted) << false;
+    QTest::newRow("a security label that cannot be copied refuses the save")
+        << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << false
+        << refused.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
+    QTest::newRow("an ACL that cannot be read refuses the save")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << false
+        << refused.arg(QString::fromLatin1(acl), QStringLiteral("Input/output error")) << false;
+    QTest::newRow("a user note that cannot be read is said, and the save stands")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << true
+        << notKept.arg(QStringLiteral("user.origin"), QStringLiteral("Input/output error"))
+        << false;
+    QTest::newRow("names that cannot be listed refuse the save")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeList << false
+        << refused.arg(
+               QStringLiteral("the extended attributes"), QStringLiteral("Input/output error"))
+        << false;
+    QTest::newRow("a user note that cannot be copied is said, and the save stands")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << true
+        << notKept.arg(QStringLiteral("user.origin"), notPermitted) << false;
+    QTest::newRow("a trusted note that cannot be copied is said, and the save stands")
+        << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << true
+        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << false;
+    QTest::newRow("hashes of the old content are the kernel's, never copied")
+        << QByteArrayList{"security.ima", "security.evm"} << InjectedFault::FailingAttributeCopy
+        << true << QString() << false;
+    QTest::newRow("a file system without attributes has none to keep")
+        << QByteArrayList{} << InjectedFault::NoAttributeList << true << QString() << false;
+    QTest::newRow("an ACL the new file holds from its folder needs no copy")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << true << QString() << true;
 }
 
 void TestProfileFile::attributesAreKept()
 {
-    // An ACL entry gives user 1001 write access: a save that dropped it would lock them out.
+    // The ACL denies user 1001 what the group bits give the file's group, 1001 (as root): a save
+    // that dropped it would let them read the file.
+    QFETCH(QByteArrayList, names);
     QFETCH(InjectedFault, fault);
-    QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
-    const QByteArray acl = accessAcl(1001);
-    if (!setAttribute(filePath(), "user.origin", "kept")
-        || !setAttribute(filePath(), "system.posix_acl_access", acl))
-        QSKIP("the temporary folder's file system has no user attributes or ACLs");
-    const QFile::Permissions mode = modeBits(filePath());
-    if (fault != InjectedFault::None) {
-        for (const char *name : {"user.origin", "system.posix_acl_access"}) {
-            const QString said = QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept by "
-                                                "the save: Operation not permitted$")
-                                     .arg(QString::fromLatin1(name));
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
-        }
+    QFETCH(bool, saved);
+    QFETCH(QString, said);
+    QFETCH(bool, inherited);
+    const QByteArray before = "[Properties]\r\nTop=1\r\n";
+    QVERIFY(writeFileBytes(filePath(), before));
+    QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
+    // The folder's default ACL, with the new file's mode, makes the same access ACL.
+    if (inherited && !setAttribute(m_dir->path(), "system.posix_acl_default", accessAcl(1001, 0)))
+        QSKIP("the temporary folder takes no default ACL here");
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(filePath()).constData(), uid_t(-1), 1001), 0);
+    const auto valueOf = [](const QByteArray &name) {
+        return name == "system.posix_acl_access" ? accessAcl(1001, 0) : QByteArray("kept");
+    };
+    for (const QByteArray &name : std::as_const(names)) {
+        if (!setAttribute(filePath(), name.constData(), valueOf(name)))
+            QSKIP(qPrintable(QStringLiteral("the temporary folder takes no %1 here")
+                                 .arg(QString::fromLatin1(name))));
     }
+    const QFile::Permissions mode = modeBits(filePath());
+    if (said.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
 
     settings::ProfileFile profile(filePath());
     {
         const FaultGuard injected(fault);
-        QVERIFY(profile.writeString(
-            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+        QCOMPARE(profile.writeString(
+                     QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
+            saved);
     }
-    QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\r\nTop=32\r\n"));
-    const bool copied = fault == InjectedFault::None;
-    QCOMPARE(attribute(filePath(), "user.origin"), copied ? QByteArray("kept") : QByteArray());
-    QCOMPARE(attribute(filePath(), "system.posix_acl_access"), copied ? acl : QByteArray());
+    QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+    const bool copied = !saved || fault == InjectedFault::None || inherited;
+    for (const QByteArray &name : std::as_const(names)) {
+        const bool hash = name == "security.ima" || name == "security.evm";
+        QCOMPARE(attribute(filePath(), name.constData()),
+            copied && !hash ? valueOf(name) : QByteArray());
+    }
     QCOMPARE(modeBits(filePath()), mode);
+}
+
+void TestProfileFile::ownershipIsKeptOrTheSaveRefused_data()
+{
+    QTest::addColumn<bool>("othersFile");
+    QTest::addColumn<bool>("othersGroup");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<uint>("modeAfter");
+    QTest::addColumn<QString>("said");
+    const QString refused = QStringLiteral("^dayglass: the %1 of .*Dgls141.ini could not be "
+                                           "kept, so the save is refused: %2$");
+    const QString notPermitted = QStringLiteral("Operation not permitted");
+    const QString notImplemented = QStringLiteral("Function not implemented");
+    // The new file starts as rw------- of the saver.
+    QTest::newRow("kept where the calls work")
+        << true << true << 0640U << InjectedFault::None << true << 0640U << QString();
+    QTest::newRow("another user's file that cannot be given back refuses the save")
+        << true << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
+        << refused.arg(QStringLiteral("owner"), notPermitted);
+    QTest::newRow("a group that cannot be given back refuses the save")
+        << false << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
+        << refused.arg(QStringLiteral("group"), notPermitted);
+    QTest::newRow("bits that cannot be set and would grant more refuse the save")
+        << false << false << 0200U << InjectedFault::FailingModeChange << false << 0200U
+        << refused.arg(QStringLiteral("permission bits"), notImplemented);
+    QTest::newRow("bits that cannot be set and grant less are said, and the save stands")
+        << false << false << 0640U << InjectedFault::FailingModeChange << true << 0600U
+        << QStringLiteral("^dayglass: the permission bits of .*Dgls141.ini were not kept by the "
+                          "save \\(600 for 640\\): Function not implemented$");
+    QTest::newRow("bits that cannot be set but show as before: saved")
+        << false << false << 0600U << InjectedFault::FailingModeChange << true << 0600U
+        << QString();
+}
+
+void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
+{
+    QFETCH(bool, othersFile);
+    QFETCH(bool, othersGroup);
+    QFETCH(uint, mode);
+    QFETCH(InjectedFault, fault);
+    QFETCH(bool, saved);
+    QFETCH(uint, modeAfter);
+    QFETCH(QString, said);
+    constexpr uid_t nobody = 65534;
+    if ((othersFile || othersGroup) && ::geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    const QByteArray before = "[Properties]\r\nTop=1\r\n";
+    QVERIFY(writeFileBytes(filePath(), before));
+    const QByteArray native = QFile::encodeName(filePath());
+    const uid_t owner = othersFile ? nobody : ::geteuid();
+    const gid_t group = othersGroup ? nobody : ::getegid();
+    QCOMPARE(::chown(native.constData(), owner, group), 0);
+    QCOMPARE(::chmod(native.constData(), mode), 0);
+    if (said.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
+
+    settings::ProfileFile profile(filePath());
+    {
+        const FaultGuard injected(fault);
+        QCOMPARE(profile.writeString(
+                     QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
+            saved);
+    }
+    QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+    struct stat status = {};
+    QCOMPARE(::stat(native.constData(), &status), 0);
+    QCOMPARE(status.st_uid, owner);
+    QCOMPARE(status.st_gid, group);
+    QCOMPARE(status.st_mode & 07777, mode_t(modeAfter));
 }
 
 void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -447,18 +448,24 @@ void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<InjectedFault>("fault");
     QTest::addColumn<bool>("turnsReadOnly");
+    QTest::addColumn<bool>("memoryRunsOut");
     QTest::addColumn<rlim_t>("fileSizeLimit");
     const QByteArray small = "; mine\r\n[Properties]\r\nTop=20\r\nLeft=30\r\n";
     QByteArray nearTheBound = "[Properties]\r\nTop=20\r\n;";
     nearTheBound += QByteArray(settings::maxSettingsFileSize - 60 - nearTheBound.size(), 'x');
     const rlim_t none = RLIM_INFINITY;
     QTest::newRow("the file turns read-only while the window is read")
-        << small << InjectedFault::None << true << none;
-    QTest::newRow("the sync fails") << small << InjectedFault::FailingSync << false << none;
-    QTest::newRow("the rename fails") << small << InjectedFault::FailingRename << false << none;
-    QTest::newRow("full disk") << small << InjectedFault::None << false << rlim_t(small.size());
+        << small << InjectedFault::None << true << false << none;
+    QTest::newRow("memory runs out while the window is read")
+        << small << InjectedFault::None << false << true << none;
+    QTest::newRow("the sync fails")
+        << small << InjectedFault::FailingSync << false << false << none;
+    QTest::newRow("the rename fails")
+        << small << InjectedFault::FailingRename << false << false << none;
+    QTest::newRow("full disk") << small << InjectedFault::None << false << false
+                               << rlim_t(small.size());
     QTest::newRow("the save would make the file larger than 4 MiB")
-        << nearTheBound << InjectedFault::None << false << none;
+        << nearTheBound << InjectedFault::None << false << false << none;
 }
 
 void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas()
@@ -467,6 +474,7 @@ void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas()
     QFETCH(QByteArray, before);
     QFETCH(InjectedFault, fault);
     QFETCH(bool, turnsReadOnly);
+    QFETCH(bool, memoryRunsOut);
     QFETCH(rlim_t, fileSizeLimit);
     writeFile(before);
     FakeSettingsWindow window(m_path);
@@ -476,6 +484,8 @@ void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas()
             QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         };
     }
+    if (memoryRunsOut)
+        window.beforeBoundsRead = [] { throw std::bad_alloc(); };
     settings::Settings settings;
     {
         const FaultGuard injected(fault);
@@ -584,6 +594,12 @@ void TestSettingsRoutines::sessionEndSavesOnlyWithTheOption()
     QVERIFY(fileBytes().contains("SaveOnExit=1"));
 
     QFile::setPermissions(m_path, QFile::ReadOwner);
+    QCOMPARE(settings::SaveSettingsAtSessionEnd(window, settings),
+        QStringLiteral("Unable to write to ") + m_path);
+
+    // No dialog can show it, and nothing must end the program before it answers.
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    window.beforeBoundsRead = [] { throw std::bad_alloc(); };
     QCOMPARE(settings::SaveSettingsAtSessionEnd(window, settings),
         QStringLiteral("Unable to write to ") + m_path);
 }
