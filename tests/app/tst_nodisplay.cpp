@@ -1,3 +1,5 @@
+#include "fakexserver.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -5,7 +7,8 @@
 #include <QTest>
 
 // Started where no display answers, or with a platform Qt has no plugin for, the program says so
-// in two lines and exits with 1, instead of Qt's abort with its advice to reinstall.
+// in two lines and exits with 1, instead of Qt's abort with its advice to reinstall; so too when
+// the X server answers the probe and then refuses the program's own connection.
 class TestNoDisplay : public QObject
 {
     Q_OBJECT
@@ -13,6 +16,7 @@ class TestNoDisplay : public QObject
 private Q_SLOTS:
     void saysSoAndExits_data();
     void saysSoAndExits();
+    void serverRefusingTheProgramIsNoDisplay();
 };
 
 namespace {
@@ -25,6 +29,13 @@ QByteArray staleDisplay()
             return ':' + QByteArray::number(number);
     }
     return {};
+}
+
+QByteArray expectedMessage(const QByteArray &found)
+{
+    return "dayglass: no display could be opened " + found
+        + ".\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it from a "
+          "desktop session.\n";
 }
 
 } // namespace
@@ -76,14 +87,38 @@ void TestNoDisplay::saysSoAndExits()
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(DAYGLASS_BINARY), {});
     QVERIFY(program.waitForFinished(10000));
-    const QByteArray errors = program.readAllStandardError();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(errors,
-        "dayglass: no display could be opened " + found
-            + ".\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it "
-              "from a desktop session.\n");
+    QCOMPARE(program.readAllStandardError(), expectedMessage(found));
     QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestNoDisplay::serverRefusingTheProgramIsNoDisplay()
+{
+    const FakeXServer server(0, 1); // answers the probe alone
+    QVERIFY(server.isListening());
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DAYGLASS_BINARY), {});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    // Qt's own warnings come first; its advice to reinstall does not.
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(errors.endsWith(expectedMessage(
+                 "(DISPLAY=" + server.display() + " does not answer, WAYLAND_DISPLAY is not set)")),
+        errors.constData());
+    QVERIFY(!errors.contains("Reinstalling"));
+    QCOMPARE(server.served(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)
