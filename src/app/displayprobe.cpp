@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,26 @@ bool localXSocketListens()
     return listensAt(path, true) || listensAt(path, false);
 }
 
+// A server that drops a connection before libxcb has written its greeting makes that write raise
+// SIGPIPE, which would end the program without a word: the signal is ignored while probing.
+class SigpipeIgnored
+{
+public:
+    SigpipeIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &m_previous);
+    }
+    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &m_previous, nullptr); }
+    SigpipeIgnored(const SigpipeIgnored &) = delete;
+    SigpipeIgnored &operator=(const SigpipeIgnored &) = delete;
+
+private:
+    struct sigaction m_previous = {};
+};
+
 // A DISPLAY may name a server that is gone: only a completed connection counts. A server that
 // resets after its last client left drops those who connect meanwhile, though its socket still
 // listens: while it does, the connection is tried again, for a while.
@@ -61,6 +82,7 @@ xcb_connection_t *connectToXServer()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return nullptr;
+    const SigpipeIgnored sigpipeIgnored;
     constexpr auto retryPause = std::chrono::milliseconds(25);
     constexpr int tries = 60; // 1.5 s of resets, far more than one takes
     for (int attempt = 1;; ++attempt) {

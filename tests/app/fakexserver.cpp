@@ -98,8 +98,9 @@ void FakeXServer::serve(int droppedFirst, int servedAtMost)
                 clients[socket] = true;
                 ++m_served; // before the answer, which the client may wait for to count
                 static const QByteArray reply = setupReply();
-                [[maybe_unused]] const auto written
-                    = ::write(socket, reply.constData(), static_cast<size_t>(reply.size()));
+                // A client may be gone by now: no SIGPIPE for that.
+                [[maybe_unused]] const auto written = ::send(
+                    socket, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
                 continue;
             }
             const bool wasClient = clients[socket];
