@@ -38,6 +38,46 @@ QByteArray expectedMessage(const QByteArray &found)
           "desktop session.\n";
 }
 
+struct Run
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray errors;
+    QByteArray output;
+};
+
+// Runs the program with these display variables, each unset when empty, and a runtime folder
+// that holds no compositor's socket.
+Run runWith(
+    const QByteArray &chosenPlatform, const QByteArray &display, const QByteArray &waylandDisplay)
+{
+    const QTemporaryDir runtimeDir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        environment.remove(QString::fromLatin1(name));
+    const auto setUnlessEmpty = [&environment](const char *name, const QByteArray &value) {
+        if (!value.isEmpty())
+            environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    };
+    setUnlessEmpty("QT_QPA_PLATFORM", chosenPlatform);
+    setUnlessEmpty("DISPLAY", display);
+    setUnlessEmpty("WAYLAND_DISPLAY", waylandDisplay);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DAYGLASS_BINARY), {});
+    Run run;
+    run.finished = runtimeDir.isValid() && program.waitForFinished(10000);
+    run.status = program.exitStatus();
+    run.exitCode = program.exitCode();
+    run.errors = program.readAllStandardError();
+    run.output = program.readAllStandardOutput();
+    return run;
+}
+
 } // namespace
 
 void TestNoDisplay::saysSoAndExits_data()
@@ -67,57 +107,29 @@ void TestNoDisplay::saysSoAndExits()
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, found);
-    QTemporaryDir runtimeDir; // holds no compositor's socket
-    QVERIFY(runtimeDir.isValid());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
-        environment.remove(QString::fromLatin1(name));
-    const auto setUnlessEmpty = [&environment](const char *name, const QByteArray &value) {
-        if (!value.isEmpty())
-            environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
-    };
-    setUnlessEmpty("QT_QPA_PLATFORM", chosenPlatform);
-    setUnlessEmpty("DISPLAY", display);
-    setUnlessEmpty("WAYLAND_DISPLAY", waylandDisplay);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir.path());
-
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(DAYGLASS_BINARY), {});
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(program.readAllStandardError(), expectedMessage(found));
-    QVERIFY(program.readAllStandardOutput().isEmpty());
+    const Run run = runWith(chosenPlatform, display, waylandDisplay);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errors, expectedMessage(found));
+    QVERIFY(run.output.isEmpty());
 }
 
 void TestNoDisplay::serverRefusingTheProgramIsNoDisplay()
 {
     const FakeXServer server(0, 1); // answers the probe alone
     QVERIFY(server.isListening());
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(DAYGLASS_BINARY), {});
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
+    const Run run = runWith({}, server.display(), {});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
     // Qt's own warnings come first; its advice to reinstall does not.
-    const QByteArray errors = program.readAllStandardError();
-    QVERIFY2(errors.endsWith(expectedMessage(
+    QVERIFY2(run.errors.endsWith(expectedMessage(
                  "(DISPLAY=" + server.display() + " does not answer, WAYLAND_DISPLAY is not set)")),
-        errors.constData());
-    QVERIFY(!errors.contains("Reinstalling"));
+        run.errors.constData());
+    QVERIFY(!run.errors.contains("Reinstalling"));
     QCOMPARE(server.served(), 1);
 }
 
