@@ -31,16 +31,18 @@ else
 
 all: build
 
+# make build and make run build the program and what it installs, not the tests: a first
+# make run takes a quarter of the steps of a whole build. make test builds the rest.
 build:
 	@tools/install-deps.sh build
 	@cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS)
+	cmake --build --preset default -j $(JOBS) --target dayglass
 
 # The packages to run come with those to build, in one round of apt.
 run:
 	@tools/install-deps.sh run
 	@cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS)
+	cmake --build --preset default -j $(JOBS) --target dayglass
 	./build/dayglass
 
 test:
@@ -68,9 +70,11 @@ format-check:
 	@tools/install-deps.sh format
 	clang-format --dry-run -Werror $(SOURCES)
 
-# clang-tidy over our sources, every finding an error.
+# clang-tidy over our sources, every finding an error. It checks the tests too, whose sources
+# include what the build generates for them (moc output): the whole tree is built first.
 tidy: build
 	@tools/install-deps.sh tidy
+	cmake --build --preset default -j $(JOBS)
 	tools/tidy.sh $(JOBS)
 
 # A short libFuzzer run over the settings file reader and writer.

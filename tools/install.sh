@@ -29,13 +29,16 @@ writable() {
     [[ -w $path ]]
 }
 
-# Runs a command as root when the target is not writable, else as the caller.
+# Runs a command as root when the target is not writable, else as the caller. That sudo is asked
+# is said once a run, however many folders need it.
+told_sudo=false
 privileged() {
     if [[ $(id -u) -eq 0 ]] || writable "$1"; then
         shift
         "$@"
     elif command -v sudo >/dev/null; then
-        echo "$task: $1 is not writable: asking sudo"
+        $told_sudo || echo "$task: $1 is not writable: asking sudo"
+        told_sudo=true
         shift
         sudo "$@"
     else

@@ -7,25 +7,93 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QString>
 #include <QtGlobal>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
 
-// A DISPLAY may name a server that is gone: only a completed connection counts.
-bool xServerAnswers()
+// Whether something listens on the Unix socket of the local X display in DISPLAY, where libxcb
+// looks for it: the abstract name first, then the file. A socket that accepts but completes no
+// X handshake is no client to the server, so asking starts no reset.
+bool localXSocketListens()
+{
+    char *host = nullptr;
+    int number = 0;
+    if (xcb_parse_display(nullptr, &host, &number, nullptr) == 0)
+        return false;
+    const bool local = std::strcmp(host, "") == 0 || std::strcmp(host, "unix") == 0;
+    std::free(host);
+    if (!local)
+        return false;
+    const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+    const auto listensAt = [](const QByteArray &name, bool abstract) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, name.constData(), static_cast<size_t>(name.size()));
+        const auto length = static_cast<socklen_t>(
+            offsetof(sockaddr_un, sun_path) + offset + static_cast<size_t>(name.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            return false;
+        const bool listens
+            = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+        ::close(socket);
+        return listens;
+    };
+    return listensAt(path, true) || listensAt(path, false);
+}
+
+// A server that drops a connection before libxcb has written its greeting makes that write raise
+// SIGPIPE, which would end the program without a word: the signal is ignored while probing.
+class SigpipeIgnored
+{
+public:
+    SigpipeIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &m_previous);
+    }
+    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &m_previous, nullptr); }
+    SigpipeIgnored(const SigpipeIgnored &) = delete;
+    SigpipeIgnored &operator=(const SigpipeIgnored &) = delete;
+
+private:
+    struct sigaction m_previous = {};
+};
+
+// A DISPLAY may name a server that is gone: only a completed connection counts. A server that
+// resets after its last client left drops those who connect meanwhile, though its socket still
+// listens: while it does, the connection is tried again, for a while.
+xcb_connection_t *connectToXServer()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+        return nullptr;
+    const SigpipeIgnored sigpipeIgnored;
+    constexpr auto retryPause = std::chrono::milliseconds(25);
+    constexpr int tries = 60; // 1.5 s of resets, far more than one takes
+    for (int attempt = 1;; ++attempt) {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) == 0)
+            return connection;
+        xcb_disconnect(connection);
+        if (attempt == tries || !localXSocketListens())
+            return nullptr;
+        std::this_thread::sleep_for(retryPause);
+    }
 }
 
 // The compositor's socket, found as libwayland-client finds it.
@@ -100,22 +168,74 @@ void applyPlatformChoice(const PlatformChoice &choice)
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+// What the program says when Qt fails to open the X or Wayland display the probe found: as when
+// none was found. Set while the application object opens the display, and read by the message
+// handler, which can reach nothing else.
+QByteArray lostDisplayMessage;
+QtMessageHandler handlerBeforeOpening = nullptr;
+
+void reportLostDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && message.contains(u"no Qt platform plugin could be initialized")) {
+        std::fputs(lostDisplayMessage.constData(), stderr);
+        std::_Exit(1);
+    }
+    if (handlerBeforeOpening)
+        handlerBeforeOpening(type, context, message);
+}
+
 } // namespace
 
-bool prepareDisplay()
+PreparedDisplay::PreparedDisplay(xcb_connection_t *probeConnection)
+    : m_found(true)
+    , m_probeConnection(probeConnection)
+{
+    if (!lostDisplayMessage.isNull())
+        handlerBeforeOpening = qInstallMessageHandler(reportLostDisplay);
+}
+
+PreparedDisplay::~PreparedDisplay()
+{
+    opened();
+}
+
+void PreparedDisplay::opened()
+{
+    if (m_found && !lostDisplayMessage.isNull()) {
+        qInstallMessageHandler(handlerBeforeOpening);
+        lostDisplayMessage = QByteArray();
+    }
+    m_probeConnection.reset();
+}
+
+void PreparedDisplay::CloseConnection::operator()(xcb_connection_t *connection) const
+{
+    xcb_disconnect(connection);
+}
+
+PreparedDisplay prepareDisplay()
 {
     DisplayEnvironment environment;
     environment.chosenPlatform = qgetenv("QT_QPA_PLATFORM");
     environment.display = qgetenv("DISPLAY");
     environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
-    environment.xServerAnswers = xServerAnswers();
+    xcb_connection_t *xConnection = connectToXServer();
+    environment.xServerAnswers = xConnection != nullptr;
     environment.waylandAnswers = waylandAnswers();
     environment.platformPluginExists = platformPluginExists;
     const PlatformChoice choice = choosePlatform(environment);
     if (!choice.displayFound) {
+        xcb_disconnect(xConnection);
         std::fputs(noDisplayMessage(environment).constData(), stderr);
-        return false;
+        return {};
     }
     applyPlatformChoice(choice);
-    return true;
+    const QByteArray platform
+        = choice.platform.isEmpty() ? environment.chosenPlatform : choice.platform;
+    if (platform == "xcb" || platform == "wayland") {
+        environment.xServerAnswers = false;
+        environment.waylandAnswers = false;
+        lostDisplayMessage = noDisplayMessage(environment);
+    }
+    return PreparedDisplay(xConnection);
 }

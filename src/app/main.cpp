@@ -14,12 +14,14 @@
 
 int main(int argc, char *argv[])
 {
-    if (!prepareDisplay())
+    PreparedDisplay display = prepareDisplay();
+    if (!display.found())
         return 1;
     // A file-size limit (ulimit -f) must refuse a save with the box, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     const QByteArray sessionManager = takeSessionManagerAddress();
     QApplication application(argc, argv);
+    display.opened();
     substituteDesignFonts();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dayglass.Dayglass"));
     QApplication::setWindowIcon(programIcon());

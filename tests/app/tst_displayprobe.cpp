@@ -1,4 +1,5 @@
 #include "app/displayprobe.h"
+#include "fakexserver.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 // A Unix socket that listens at a path, as a compositor's does; closed when it goes.
@@ -43,7 +45,8 @@ private:
 
 // The probe before the application starts: a Wayland-only session, with no X server, is found by
 // its compositor's socket and gets the Wayland platform; a name with no compositor behind it is no
-// display.
+// display. An X server that resets when its last client leaves neither fails the probe nor the
+// connection after it.
 class TestDisplayProbe : public QObject
 {
     Q_OBJECT
@@ -52,6 +55,8 @@ private Q_SLOTS:
     void init();
     void waylandOnlySession_data();
     void waylandOnlySession();
+    void resettingXServer_data();
+    void resettingXServer();
 };
 
 void TestDisplayProbe::init()
@@ -90,8 +95,40 @@ void TestDisplayProbe::waylandOnlySession()
         qputenv("WAYLAND_DISPLAY", socketName);
     }
 
-    QCOMPARE(prepareDisplay(), listening);
+    QCOMPARE(prepareDisplay().found(), listening);
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), listening ? QByteArray("wayland") : QByteArray());
+}
+
+void TestDisplayProbe::resettingXServer_data()
+{
+    QTest::addColumn<int>("droppedFirst");
+    QTest::addColumn<int>("servedAtMost");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the probe stays connected while the program connects") << 0 << 1000 << true;
+    QTest::newRow("a reset in progress is waited out") << 3 << 1000 << true;
+    QTest::newRow("a server that drops every connection is no display") << 0 << 0 << false;
+}
+
+void TestDisplayProbe::resettingXServer()
+{
+    QFETCH(int, droppedFirst);
+    QFETCH(int, servedAtMost);
+    QFETCH(bool, found);
+    const FakeXServer server(droppedFirst, servedAtMost);
+    QVERIFY(server.isListening());
+    qputenv("DISPLAY", server.display());
+
+    PreparedDisplay display = prepareDisplay();
+    QCOMPARE(display.found(), found);
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), found ? QByteArray("xcb") : QByteArray());
+    if (!found)
+        return;
+    // The probe's goodbye, had it come first, would make the server drop this one.
+    xcb_connection_t *program = xcb_connect(nullptr, nullptr);
+    QCOMPARE(xcb_connection_has_error(program), 0);
+    xcb_disconnect(program);
+    display.opened();
+    QCOMPARE(server.served(), 2);
 }
 
 QTEST_APPLESS_MAIN(TestDisplayProbe)

@@ -1,3 +1,5 @@
+#include "fakexserver.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -5,7 +7,8 @@
 #include <QTest>
 
 // Started where no display answers, or with a platform Qt has no plugin for, the program says so
-// in two lines and exits with 1, instead of Qt's abort with its advice to reinstall.
+// in two lines and exits with 1, instead of Qt's abort with its advice to reinstall; so too when
+// the X server answers the probe and then refuses the program's own connection.
 class TestNoDisplay : public QObject
 {
     Q_OBJECT
@@ -13,6 +16,7 @@ class TestNoDisplay : public QObject
 private Q_SLOTS:
     void saysSoAndExits_data();
     void saysSoAndExits();
+    void serverRefusingTheProgramIsNoDisplay();
 };
 
 namespace {
@@ -25,6 +29,53 @@ QByteArray staleDisplay()
             return ':' + QByteArray::number(number);
     }
     return {};
+}
+
+QByteArray expectedMessage(const QByteArray &found)
+{
+    return "dayglass: no display could be opened " + found
+        + ".\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it from a "
+          "desktop session.\n";
+}
+
+struct Run
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray errors;
+    QByteArray output;
+};
+
+// Runs the program with these display variables, each unset when empty, and a runtime folder
+// that holds no compositor's socket.
+Run runWith(
+    const QByteArray &chosenPlatform, const QByteArray &display, const QByteArray &waylandDisplay)
+{
+    const QTemporaryDir runtimeDir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        environment.remove(QString::fromLatin1(name));
+    const auto setUnlessEmpty = [&environment](const char *name, const QByteArray &value) {
+        if (!value.isEmpty())
+            environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    };
+    setUnlessEmpty("QT_QPA_PLATFORM", chosenPlatform);
+    setUnlessEmpty("DISPLAY", display);
+    setUnlessEmpty("WAYLAND_DISPLAY", waylandDisplay);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DAYGLASS_BINARY), {});
+    Run run;
+    run.finished = runtimeDir.isValid() && program.waitForFinished(10000);
+    run.status = program.exitStatus();
+    run.exitCode = program.exitCode();
+    run.errors = program.readAllStandardError();
+    run.output = program.readAllStandardOutput();
+    return run;
 }
 
 } // namespace
@@ -56,34 +107,30 @@ void TestNoDisplay::saysSoAndExits()
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, found);
-    QTemporaryDir runtimeDir; // holds no compositor's socket
-    QVERIFY(runtimeDir.isValid());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
-        environment.remove(QString::fromLatin1(name));
-    const auto setUnlessEmpty = [&environment](const char *name, const QByteArray &value) {
-        if (!value.isEmpty())
-            environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
-    };
-    setUnlessEmpty("QT_QPA_PLATFORM", chosenPlatform);
-    setUnlessEmpty("DISPLAY", display);
-    setUnlessEmpty("WAYLAND_DISPLAY", waylandDisplay);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir.path());
+    const Run run = runWith(chosenPlatform, display, waylandDisplay);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errors, expectedMessage(found));
+    QVERIFY(run.output.isEmpty());
+}
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(DAYGLASS_BINARY), {});
-    QVERIFY(program.waitForFinished(10000));
-    const QByteArray errors = program.readAllStandardError();
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(errors,
-        "dayglass: no display could be opened " + found
-            + ".\ndayglass: set DISPLAY or WAYLAND_DISPLAY to a running display, or start it "
-              "from a desktop session.\n");
-    QVERIFY(program.readAllStandardOutput().isEmpty());
+void TestNoDisplay::serverRefusingTheProgramIsNoDisplay()
+{
+    const FakeXServer server(0, 1); // answers the probe alone
+    QVERIFY(server.isListening());
+
+    const Run run = runWith({}, server.display(), {});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    // Qt's own warnings come first; its advice to reinstall does not.
+    QVERIFY2(run.errors.endsWith(expectedMessage(
+                 "(DISPLAY=" + server.display() + " does not answer, WAYLAND_DISPLAY is not set)")),
+        run.errors.constData());
+    QVERIFY(!run.errors.contains("Reinstalling"));
+    QCOMPARE(server.served(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)
