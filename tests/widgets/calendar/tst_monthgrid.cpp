@@ -280,6 +280,12 @@ void TestMonthGrid::standsOutInEveryTheme()
     qInfo("lines %s %.2f:1, held day %s %.2f:1 on %s", qPrintable(lines.name()),
         contrast(lines, cell), qPrintable(mark.name()), contrast(mark, cell),
         qPrintable(cell.name()));
+    // Where the mark is a ring, it runs round all four sides of the held cell.
+    if (mark != palette.color(QPalette::Highlight)) {
+        QCOMPARE(picture.pixelColor(held.center().x(), held.top() + 1), mark);
+        QCOMPARE(picture.pixelColor(held.right() - 1, held.center().y()), mark);
+        QCOMPARE(picture.pixelColor(held.center().x(), held.bottom() - 1), mark);
+    }
     if (keptLines.isValid()) {
         QCOMPARE(lines, keptLines);
         QCOMPARE(mark, palette.color(QPalette::Highlight));
