@@ -55,6 +55,22 @@ void TestMemoAccessible::readLineByLineAsShown()
     QVERIFY(rowsSeen > 3);
     QCOMPARE(lines.join(QString()), memo->toPlainText());
     QVERIFY2(lines.size() > 21, qPrintable(QString::number(lines.size())));
+
+    // Moving a line up or down from the start of each line meets its neighbours.
+    int lineStart = 0;
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString before
+            = text->textBeforeOffset(lineStart, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(before, index > 0 ? lines.at(index - 1) : QString());
+        const QString after
+            = text->textAfterOffset(lineStart, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(after, index + 1 < lines.size() ? lines.at(index + 1) : QString());
+        lineStart += int(lines.at(index).size());
+    }
+
+    // Asked to show the last line, the memo scrolls it into view.
+    text->scrollToSubstring(count - 1, count);
+    QVERIFY(shown.contains(text->characterRect(count - 1)));
 }
 
 void TestMemoAccessible::selectsAndReadsWordsAsAsked()
@@ -82,6 +98,14 @@ void TestMemoAccessible::selectsAndReadsWordsAsAsked()
     text->removeSelection(0);
     QCOMPARE(text->selectionCount(), 0);
     QVERIFY(!memo->textCursor().hasSelection());
+
+    // Attributes: one plain run over the text, the end included, and none outside it.
+    QCOMPARE(text->attributes(whole.size(), &start, &end), QString());
+    QCOMPARE(QPair(start, end), QPair(0, int(whole.size())));
+    text->attributes(int(whole.size()) + 1, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    text->attributes(-1, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(-1, -1));
 
     // Words around "version", as a screen reader moves by word: from the blanks on either side.
     QCOMPARE(text->textAtOffset(version + 2, QAccessible::WordBoundary, &start, &end),
