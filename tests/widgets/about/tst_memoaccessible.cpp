@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <utility>
 
 // The About window's memo as a screen reader reads it line by line.
 class TestMemoAccessible : public QObject
@@ -91,7 +92,7 @@ void TestMemoAccessible::selectsAndReadsWordsAsAsked()
     int start = -1;
     int end = -1;
     text->selection(0, &start, &end);
-    QCOMPARE(QPair(start, end), QPair(version, version + 7));
+    QCOMPARE(std::pair(start, end), std::pair(version, version + 7));
     text->setSelection(1, 0, 3);
     text->removeSelection(1);
     QCOMPARE(memo->textCursor().selectedText(), QStringLiteral("version"));
@@ -101,11 +102,11 @@ void TestMemoAccessible::selectsAndReadsWordsAsAsked()
 
     // Attributes: one plain run over the text, the end included, and none outside it.
     QCOMPARE(text->attributes(whole.size(), &start, &end), QString());
-    QCOMPARE(QPair(start, end), QPair(0, int(whole.size())));
+    QCOMPARE(std::pair(start, end), std::pair(0, int(whole.size())));
     text->attributes(int(whole.size()) + 1, &start, &end);
-    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    QCOMPARE(std::pair(start, end), std::pair(-1, -1));
     text->attributes(-1, &start, &end);
-    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    QCOMPARE(std::pair(start, end), std::pair(-1, -1));
 
     // Words around "version", as a screen reader moves by word: from the blanks on either side.
     QCOMPARE(text->textAtOffset(version + 2, QAccessible::WordBoundary, &start, &end),
