@@ -475,6 +475,13 @@ class Events:
         return wait_until(lambda: self.of(kind, role), DEADLINE, what)
 
 
+def has_state(events, accessible, state):
+    """The state as the program tells it now: not a cached one that no event has updated yet."""
+    events.pump()
+    accessible.clearCache()
+    return accessible.getState().contains(state)
+
+
 def press(keysym):
     import pyatspi
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
@@ -523,7 +530,7 @@ def check_page_mode(program, events):
     import pyatspi
     application = application_of(program.pid)
     frame = frame_of(application)
-    wait_until(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE), DEADLINE,
+    wait_until(lambda: has_state(events, frame, pyatspi.STATE_ACTIVE), DEADLINE,
                "the window to have the keyboard")
     grid = the_one(application, pyatspi.ROLE_TABLE, "month grid")
     grid_date = grid.name
@@ -547,7 +554,7 @@ def check_page_mode(program, events):
     if description != grid_date:
         fail("switching Page Mode off should describe the window as %r, not %r"
              % (grid_date, description))
-    if not grid.getState().contains(pyatspi.STATE_SHOWING):
+    if not has_state(events, grid, pyatspi.STATE_SHOWING):
         fail("the grid should be showing again after Page Mode")
     print("heard: Page Mode on as %r, read %r; off as %r" % (
         "Page Mode, %s %s" % (day, weekday), texts, description))
@@ -562,7 +569,7 @@ def check_spinner_step(program, events):
     for index in range(actions.nActions):
         if actions.getName(index).lower() == "setfocus":
             actions.doAction(index)
-    wait_until(lambda: spinner.getState().contains(pyatspi.STATE_FOCUSED), DEADLINE,
+    wait_until(lambda: has_state(events, spinner, pyatspi.STATE_FOCUSED), DEADLINE,
                "the year spinner to have the keyboard")
     year = spinner.queryValue().currentValue
     caret = spinner.queryText().caretOffset
