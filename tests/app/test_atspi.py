@@ -13,7 +13,11 @@ spinner's description, also after a tab change and a year change made through th
 moves the program through awkward months with the year spinner and the month tabs, as a screen
 reader user can, and reads the grid cell by cell as a table against a Gregorian calendar computed
 here. It also checks that the tab list holds only its twelve tabs and that the year's text is
-read-only.
+read-only. Then it presses keys as a user does (the accessibility registry types them) and
+listens to the events a screen reader hears: the Menu key and Return on "Page Mode" show the day
+page with its two texts in reading order and change the window's description to the mode's name
+and the page's texts; one press of Up in the year spinner gives one value change and no caret
+move, so that the new year is said once.
 """
 
 import calendar
@@ -48,6 +52,8 @@ AWKWARD_MONTHS = (
     (3000, 12, "the last month of the year range"),
 )
 CLOCK = re.compile(r"\d{1,2}:\d{2}:\d{2}( AM| PM)?")
+# X keysyms of the keys pressed.
+KEY_MENU, KEY_RETURN, KEY_UP = 0xff67, 0xff0d, 0xff52
 
 A11Y_BUS = "org.a11y.Bus"
 REGISTRY = "org.a11y.atspi.Registry"
@@ -428,6 +434,162 @@ def check_spoken_date(program, started_on):
     print("spoken: tabs and spinner %r after a tab and a year change" % long_date(held))
 
 
+class Events:
+    """The program's accessibility events, as a screen reader receives them: (type, role, name,
+    detail1) of each, from the moment of the last clear()."""
+
+    TYPES = ("object:property-change:accessible-value",
+             "object:property-change:accessible-description", "object:state-changed:showing",
+             "object:text-caret-moved", "window:activate")
+
+    def __init__(self):
+        import pyatspi
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.received = []
+        # Registered before the program starts, so that it sends these from the first.
+        for kind in self.TYPES:
+            pyatspi.Registry.registerEventListener(self._receive, kind)
+
+    def _receive(self, event):
+        try:
+            source = (event.source.getRole(), event.source.name)
+        except Exception:  # an accessible that went away meanwhile
+            source = (None, None)
+        self.received.append((event.type,) + source + (event.detail1,))
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def clear(self):
+        self.pump()
+        self.received = []
+
+    def of(self, kind, role=None):
+        self.pump()
+        return [event for event in self.received
+                if event[0] == kind and (role is None or event[1] == role)]
+
+    def wait_for(self, kind, role, what):
+        return wait_until(lambda: self.of(kind, role), DEADLINE, what)
+
+
+def has_state(events, accessible, state):
+    """The state as the program tells it now: not a cached one that no event has updated yet."""
+    events.pump()
+    accessible.clearCache()
+    return accessible.getState().contains(state)
+
+
+def press(keysym):
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+def frame_of(application):
+    import pyatspi
+    frames = [child for child in (application.getChildAtIndex(index)
+                                  for index in range(application.childCount))
+              if child is not None and child.getRole() == pyatspi.ROLE_FRAME]
+    return frames[0] if len(frames) == 1 else None
+
+
+def showing_texts_in_reading_order(frame):
+    """The labels a flat review reads, line by line from the top and left to right."""
+    import pyatspi
+    found = []
+    for accessible in walk(frame):
+        states = accessible.getState()
+        if accessible.getRole() != pyatspi.ROLE_LABEL or not states.contains(pyatspi.STATE_SHOWING):
+            continue
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        found.append((extents.y, extents.x, extents.height, accessible.name))
+    found.sort()
+    return [name for _, _, _, name in found], found
+
+
+def switch_page_mode(events, application, frame):
+    """Menu, then Return on the menu's first item, "Page Mode"; returns the new description."""
+    import pyatspi
+    events.clear()
+    press(KEY_MENU)
+    events.wait_for("object:state-changed:showing", pyatspi.ROLE_POPUP_MENU, "the pop-up menu")
+    events.clear()
+    press(KEY_RETURN)
+    events.wait_for("window:activate", pyatspi.ROLE_FRAME, "the window active after the menu")
+    events.wait_for("object:property-change:accessible-description", pyatspi.ROLE_FRAME,
+                    "a new description of the window")
+    frame.clearCache()
+    return frame.description
+
+
+def check_page_mode(program, events):
+    """Page Mode switched with the keys is heard: the window's description names the mode and
+    says the page; the page's two texts are shown and read in reading order."""
+    import pyatspi
+    application = application_of(program.pid)
+    frame = frame_of(application)
+    wait_until(lambda: has_state(events, frame, pyatspi.STATE_ACTIVE), DEADLINE,
+               "the window to have the keyboard")
+    grid = the_one(application, pyatspi.ROLE_TABLE, "month grid")
+    grid_date = grid.name
+
+    description = switch_page_mode(events, application, frame)
+    texts, placed = showing_texts_in_reading_order(frame)
+    if len(texts) < 4 or texts[-2] not in MONTHS or not CLOCK.fullmatch(texts[-1] or ""):
+        fail("in Page Mode the window should read ..., day, weekday, month, clock: %r" % placed)
+    day, weekday = texts[-4], texts[-3]
+    if not day.isdigit() or weekday not in WEEKDAYS:
+        fail("in Page Mode the day number and then its weekday should be read, not %r" % placed)
+    if description != "Page Mode, %s %s" % (day, weekday):
+        fail("switching Page Mode on should describe the window as 'Page Mode, %s %s', not %r"
+             % (day, weekday, description))
+    shown = {name for _, role, name, detail in events.of("object:state-changed:showing")
+             if role == pyatspi.ROLE_LABEL and detail == 1}
+    if not {day, weekday} <= shown:
+        fail("the day page's labels should be told as showing, told: %r" % events.received)
+
+    description = switch_page_mode(events, application, frame)
+    if description != grid_date:
+        fail("switching Page Mode off should describe the window as %r, not %r"
+             % (grid_date, description))
+    if not has_state(events, grid, pyatspi.STATE_SHOWING):
+        fail("the grid should be showing again after Page Mode")
+    print("heard: Page Mode on as %r, read %r; off as %r" % (
+        "Page Mode, %s %s" % (day, weekday), texts, description))
+
+
+def check_spinner_step(program, events):
+    """One press of Up in the year spinner is told once: one value change, no caret move."""
+    import pyatspi
+    application = application_of(program.pid)
+    spinner = the_one(application, pyatspi.ROLE_SPIN_BUTTON, "year spinner")
+    actions = spinner.queryAction()
+    for index in range(actions.nActions):
+        if actions.getName(index).lower() == "setfocus":
+            actions.doAction(index)
+    wait_until(lambda: has_state(events, spinner, pyatspi.STATE_FOCUSED), DEADLINE,
+               "the year spinner to have the keyboard")
+    year = spinner.queryValue().currentValue
+    caret = spinner.queryText().caretOffset
+    events.clear()
+    press(KEY_UP)
+    events.wait_for("object:property-change:accessible-value", pyatspi.ROLE_SPIN_BUTTON,
+                    "the year's value to change")
+    # A call answered after the step's events, so that none of them is still on its way.
+    stepped = spinner.queryValue().currentValue
+    values = events.of("object:property-change:accessible-value", pyatspi.ROLE_SPIN_BUTTON)
+    carets = [event[3] for event in events.of("object:text-caret-moved", pyatspi.ROLE_SPIN_BUTTON)]
+    if stepped != year + 1 or len(values) != 1:
+        fail("Up should step %d to %d with one value change, gave %r after %r"
+             % (year, year + 1, stepped, events.received))
+    if any(offset != caret for offset in carets):
+        fail("a step should not move the year's caret from %d (screen readers say the year "
+             "again), moved it to %r" % (caret, carets))
+    print("heard: one value change from %d to %d, caret kept at %d" % (year, stepped, caret))
+
+
 def stop(process):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -455,10 +617,13 @@ def main():
         try:
             buses = Buses()
             start_accessibility_bus(buses, started)
+            events = Events()
             started_on = datetime.date.today()
             program = start_program(sys.argv[1], config_home, log)
             check_program(program, started_on)
             check_spoken_date(program, started_on)
+            check_page_mode(program, events)
+            check_spinner_step(program, events)
             check_month_table(program)
         except SystemExit:
             if program is not None:

@@ -169,11 +169,15 @@ private:
     int within(int offset) const { return qBound(0, offset, characterCount()); }
 
     // The shown line that holds the offset; the line break that ends a paragraph belongs to the
-    // paragraph's last line.
+    // paragraph's last line. The memo lays out a paragraph only when it is first drawn, and again
+    // after a change of width: it is laid out here first, so that its lines are the ones drawn.
     Line lineAround(int offset) const
     {
         const int at = within(offset);
         const QTextBlock block = memo()->document()->findBlock(at);
+        if (const auto *paragraphs
+            = qobject_cast<QPlainTextDocumentLayout *>(memo()->document()->documentLayout()))
+            paragraphs->ensureBlockLayout(block);
         const QTextLayout *layout = block.layout();
         const QTextLine line
             = layout ? layout->lineForTextPosition(at - block.position()) : QTextLine();

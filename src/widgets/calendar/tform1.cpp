@@ -479,13 +479,15 @@ void TForm1::setPageModeShown(bool shown)
     updateDayAreaDescription();
 }
 
-// The window's accessible description is what its day area shows: the day page's two texts, or
-// the grid's date. Screen readers say it after the title whenever the window becomes active again,
-// as it does when the menu that switched Page Mode closes: so the switch is heard at once.
+// The window's accessible description is what its day area shows: the day page's two texts after
+// the mode's name, or the grid's date. Screen readers say it after the title whenever the window
+// becomes active again, as it does when the menu that switched Page Mode closes: so the switch
+// is heard at once, and which mode it left. (Qt does not tell them the menu item's new mark.)
 void TForm1::updateDayAreaDescription()
 {
-    const QString shown = Panel2->isVisibleTo(this) ? Label1->text() + u' ' + Label2->text()
-                                                    : Calendar1->accessibleName();
+    const QString shown = Panel2->isVisibleTo(this)
+        ? PageMode1->text() + QLatin1String(", ") + Label1->text() + u' ' + Label2->text()
+        : Calendar1->accessibleName();
     if (accessibleDescription() != shown)
         setAccessibleDescription(shown);
 }

@@ -75,12 +75,10 @@ void YearSpinnerAccessible::selection(int, int *startOffset, int *endOffset) con
 
 int YearSpinnerAccessible::cursorPosition() const
 {
-    return spinner()->lineEdit()->cursorPosition();
-}
-
-void YearSpinnerAccessible::setCursorPosition(int position)
-{
-    spinner()->lineEdit()->setCursorPosition(qBound(0, position, characterCount()));
+    // The number is read as a whole, from its start. The edit's own caret jumps to the end and
+    // back each time a step rewrites the number, which screen readers would read as the caret
+    // moving and say the number a second time, after the value change that says it once.
+    return 0;
 }
 
 QString YearSpinnerAccessible::text(int startOffset, int endOffset) const

@@ -30,14 +30,15 @@ public:
     QVariant minimumValue() const override;
     QVariant minimumStepSize() const override;
 
-    // QAccessibleTextInterface, over the shown number; nothing in it can be selected.
+    // QAccessibleTextInterface, over the shown number; nothing in it can be selected, and its
+    // caret stays at its start.
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override { }
     void removeSelection(int) override { }
     void setSelection(int, int, int) override { }
     int cursorPosition() const override;
-    void setCursorPosition(int position) override;
+    void setCursorPosition(int) override { }
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
     QRect characterRect(int offset) const override;

@@ -59,6 +59,7 @@ class TestMainWindowPaint : public QObject
 
 private Q_SLOTS:
     void twelveDistinctTabsFromTheCorner();
+    void everyTabDrawnWithItsFrame();
     void spinnerAboveTheGridInAnEvenPane();
     void dayNumbersInTheirCellsAndTheHeldDayHighlighted();
     void monthPanelLeftOfTheClockInTheStatusBar();
@@ -90,6 +91,30 @@ void TestMainWindowPaint::twelveDistinctTabsFromTheCorner()
     for (int i = 0; i < 12; ++i) {
         for (int j = i + 1; j < 12; ++j)
             QVERIFY2(drawn[i] != drawn[j], qPrintable(QStringLiteral("tabs %1, %2").arg(i).arg(j)));
+    }
+}
+
+void TestMainWindowPaint::everyTabDrawnWithItsFrame()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    const QImage window = shotOf(form);
+    const QTabBar &tabs = *form.TabControl1->tabBar();
+    const QPoint strip = tabs.mapTo(&form, QPoint(0, 0));
+    const QColor background = form.palette().color(QPalette::Window);
+    const auto outline
+        = [&](QPoint at) { return inkIn(window, QRect(at, QSize(1, 1)), background); };
+    for (int i = 0; i < 12; ++i) {
+        const QRect tab = tabs.tabRect(i).translated(strip);
+        const QString name = QString::number(i);
+        // Its left side at half its height, and its top: the first pixel down its middle that
+        // is not the window's background, as a tab that is not the current one stands lower.
+        QVERIFY2(!outline(QPoint(tab.left(), tab.center().y())).isEmpty(), qPrintable(name));
+        int top = tab.top();
+        while (top < tab.center().y() && window.pixelColor(tab.center().x(), top) == background)
+            ++top;
+        QVERIFY2(!outline(QPoint(tab.center().x(), top)).isEmpty(), qPrintable(name));
     }
 }
 

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void linesOnDevicePixels();
     void standsOutInEveryTheme_data();
     void standsOutInEveryTheme();
+    void headingsInTheTextColour();
 };
 
 void TestMonthGrid::readAsATable_data()
@@ -279,6 +280,12 @@ void TestMonthGrid::standsOutInEveryTheme()
     qInfo("lines %s %.2f:1, held day %s %.2f:1 on %s", qPrintable(lines.name()),
         contrast(lines, cell), qPrintable(mark.name()), contrast(mark, cell),
         qPrintable(cell.name()));
+    // Where the mark is a ring, it runs round all four sides of the held cell.
+    if (mark != palette.color(QPalette::Highlight)) {
+        QCOMPARE(picture.pixelColor(held.center().x(), held.top() + 1), mark);
+        QCOMPARE(picture.pixelColor(held.right() - 1, held.center().y()), mark);
+        QCOMPARE(picture.pixelColor(held.center().x(), held.bottom() - 1), mark);
+    }
     if (keptLines.isValid()) {
         QCOMPARE(lines, keptLines);
         QCOMPARE(mark, palette.color(QPalette::Highlight));
@@ -288,6 +295,32 @@ void TestMonthGrid::standsOutInEveryTheme()
     QCOMPARE(cell, palette.color(QPalette::Base));
     QVERIFY(pixelsOf(picture, grid.dayCellRect(18), palette.color(QPalette::Text)) > 0);
     QVERIFY(pixelsOf(picture, held, palette.color(QPalette::HighlightedText)) > 0);
+}
+
+void TestMonthGrid::headingsInTheTextColour()
+{
+    // The window's text colour set apart from the grid's, so that a heading drawn in any colour
+    // but the grid's text colour shows.
+    MonthGrid grid(calendar::CalendarDate(2024, 2, 28), english);
+    grid.resize(441, 221);
+    usePlainColours(grid);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    grid.setPalette(palette);
+    QFont plain = grid.font();
+    plain.setStyleStrategy(QFont::NoAntialias);
+    grid.setFont(plain);
+    QImage picture(grid.size(), QImage::Format_RGB32);
+    grid.render(&picture);
+
+    for (int column = 0; column < 7; ++column) {
+        // Clear of the line on the cell's left.
+        const QRect heading = grid.cellRect(0, column).adjusted(1, 0, 0, 0);
+        const int text = pixelsOf(picture, heading, Qt::black);
+        const int background = pixelsOf(picture, heading, Qt::white);
+        QVERIFY2(text > 0, qPrintable(grid.heading(column)));
+        QCOMPARE(text + background, heading.width() * heading.height());
+    }
 }
 
 QTEST_MAIN(TestMonthGrid)

@@ -49,7 +49,7 @@ void TestScreenReader::pageModeShowsOnlyThePage()
         QCOMPARE(accessible(form.Label1)->state().invisible, !pageShown);
         QCOMPARE(accessible(form.Label2)->state().invisible, !pageShown);
         QCOMPARE(accessible(&form)->text(QAccessible::Description),
-            pageShown ? QStringLiteral("31 Wednesday")
+            pageShown ? QStringLiteral("Page Mode, 31 Wednesday")
                       : QStringLiteral("Wednesday, January 31, 2024"));
     };
     check(false);
@@ -57,11 +57,21 @@ void TestScreenReader::pageModeShowsOnlyThePage()
     check(true);
     QCOMPARE(accessible(form.Label1)->text(QAccessible::Name), QStringLiteral("31"));
     QCOMPARE(accessible(form.Label2)->text(QAccessible::Name), QStringLiteral("Wednesday"));
+    // Read in reading order, by tree and by place: the day number, then the weekday under it,
+    // both inside the page.
+    QAccessibleInterface *page = accessible(form.Panel2);
+    QCOMPARE(page->indexOfChild(accessible(form.Label1)), 0);
+    QCOMPARE(page->indexOfChild(accessible(form.Label2)), 1);
+    const QRect dayNumber = accessible(form.Label1)->rect();
+    const QRect weekday = accessible(form.Label2)->rect();
+    QVERIFY(dayNumber.bottom() < weekday.top());
+    QVERIFY(page->rect().contains(dayNumber) && page->rect().contains(weekday));
 
     // A new date in Page Mode is what the page says.
     QTabBar *tabs = form.TabControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
-    QCOMPARE(accessible(&form)->text(QAccessible::Description), QStringLiteral("30 Tuesday"));
+    QCOMPARE(
+        accessible(&form)->text(QAccessible::Description), QStringLiteral("Page Mode, 30 Tuesday"));
 
     form.PageMode1->trigger();
     QVERIFY(!grid->state().invisible);
