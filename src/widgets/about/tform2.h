@@ -19,7 +19,7 @@ class QPushButton;
 // "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
 // The first showing centres it, frame included, on the screen; later ones open where it was last
 // closed.
-class TForm2 : public QDialog
+class TForm2 final : public QDialog
 {
     Q_OBJECT
 
