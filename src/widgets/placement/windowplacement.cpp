@@ -1,6 +1,6 @@
 #include "widgets/placement/windowplacement.h"
 
-#include "widgets/frameextents.h"
+#include "widgets/placement/frameextents.h"
 
 #include <QAction>
 #include <QEvent>
