@@ -4,6 +4,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <memory>
 #include <optional>
@@ -11,12 +12,18 @@
 class FrameExtentsRequest;
 class QAction;
 class QWidget;
+class X11Frame;
 
 // Where the main window stands on the screen, and what the settings routines read and set of it
 // (the SettingsWindow they are handed): its outer bounds, frame included, its state and the
-// screens. It asks the window manager for the frame before the window is shown, so that the
-// stored outer bounds can be given in one request, and follows the window's events until the
-// window manager has placed it. The window forwards nothing: the placement watches it.
+// screens. The window forwards nothing: the placement watches its events.
+//
+// The stored bounds are the frame's. The frame's corner is asked for from the start (north-west
+// gravity), so the window manager puts it there whether it knows the frame yet or not; the size
+// of the inside needs the frame, which the window manager is asked for before the window is
+// shown. One that answers late, or only once the window is mapped, gets the inside corrected
+// once, when it says the frame. Until then, and while the window is not on the screen, a save
+// writes the bounds that were read or the last the window really had.
 class WindowPlacement final : public QObject, public settings::SettingsWindow
 {
 public:
@@ -46,20 +53,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitOuterSize();
+    void frameTold(const QMargins &frame);
+    void firstExposed();
+    void settle();
+    std::optional<QRect> shownBounds() const;
 
     QWidget &m_window;
     QString m_settingsPath;
     QAction *m_saveOnExitItem = nullptr;
     std::unique_ptr<FrameExtentsRequest> m_frameRequest;
-    // The frame the window manager said it will draw, asked before the window is shown; none
-    // where that cannot be asked (Wayland, no window manager).
-    std::optional<QMargins> m_expectedFrame;
-    // Without that answer: the stored outer size, until the window manager's frame is known and
-    // the inner size can be set so that the frame fits it.
+    std::unique_ptr<X11Frame> m_x11Frame;
+    // The frame as the window manager said it; none until it did.
+    std::optional<QMargins> m_frame;
+    // The stored outer size while the frame is unknown: the inside is fitted to it once the
+    // frame is known.
     std::optional<QSize> m_outerSizeToFit;
-    // The bounds the settings asked for, which a save reports until the window manager has
-    // placed the window: before that Qt may know the frame but not yet where it put it (a
-    // session manager asks for a save as soon as the program registers).
-    std::optional<QRect> m_boundsUntilPlaced;
+    // The fitted inside was asked for and the window manager has not given a size since.
+    bool m_fitPending = false;
+    bool m_exposed = false;
+    // Placed, framed and sized as asked: from then on the window's own bounds are real.
+    bool m_placed = false;
+    // The bounds that were read, then the last bounds the window really had on the screen:
+    // what a save writes while the window cannot tell its own.
+    QRect m_lastShown;
 };
