@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
@@ -48,7 +49,44 @@ bool windowManagerSays(xcb_connection_t *connection, xcb_window_t root, xcb_atom
     const int count = xcb_get_property_value_length(supported.get()) / 4;
     return std::find(atoms, atoms + count, extents) != atoms + count;
 }
+
+// _NET_FRAME_EXTENTS of `id` in the window's pixels; nothing before the window manager set it.
+std::optional<QMargins> extentsOf(
+    xcb_connection_t *connection, xcb_window_t id, xcb_atom_t extents, qreal ratio)
+{
+    const auto reply = owned(xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    // Left, right, top, bottom, in device pixels.
+    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    const auto scaled = [ratio](uint32_t pixels) { return qRound(pixels / ratio); };
+    return QMargins(scaled(value[0]), scaled(value[2]), scaled(value[1]), scaled(value[3]));
+}
+
+xcb_connection_t *qtConnection()
+{
+    const auto *x11
+        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection()
+                                                                          : nullptr;
+}
 } // namespace
+
+std::optional<QMargins> X11Frame::toldFrameOf(const QWidget &window)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection || !window.internalWinId())
+        return std::nullopt;
+    return extentsOf(connection, xcb_window_t(window.internalWinId()),
+        atomNamed(connection, "_NET_FRAME_EXTENTS"), window.devicePixelRatioF());
+}
+
+QRect X11Frame::outerBoundsOf(const QWidget &window)
+{
+    const std::optional<QMargins> told = toldFrameOf(window);
+    return told ? window.geometry().marginsAdded(*told) : window.frameGeometry();
+}
 
 X11Frame::X11Frame(QWidget &window, std::function<void(const QMargins &)> told)
     : m_window(window)
@@ -75,15 +113,7 @@ std::optional<QMargins> X11Frame::current() const
 {
     if (!m_connection)
         return std::nullopt;
-    const auto reply = owned(xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 0, m_id, m_extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-        return std::nullopt;
-    // Left, right, top, bottom, in device pixels.
-    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    const qreal ratio = m_window.devicePixelRatioF();
-    const auto scaled = [ratio](uint32_t pixels) { return qRound(pixels / ratio); };
-    return QMargins(scaled(value[0]), scaled(value[2]), scaled(value[1]), scaled(value[3]));
+    return extentsOf(m_connection, m_id, m_extents, m_window.devicePixelRatioF());
 }
 
 void X11Frame::resizeInside(const QSize &inside) const

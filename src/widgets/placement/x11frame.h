@@ -6,6 +6,7 @@
 #include <optional>
 #include <xcb/xcb.h>
 
+class QRect;
 class QSize;
 class QWidget;
 
@@ -16,6 +17,11 @@ class QWidget;
 class X11Frame final : public QAbstractNativeEventFilter
 {
 public:
+    // What the window manager has said of `window`'s frame so far, without watching it.
+    static std::optional<QMargins> toldFrameOf(const QWidget &window);
+    // The frame of `window` as the window manager said it, else as Qt sees it.
+    static QRect outerBoundsOf(const QWidget &window);
+
     // `told` runs with the frame, in the window's pixels, each time the window manager sets it.
     X11Frame(QWidget &window, std::function<void(const QMargins &)> told);
     ~X11Frame() override;

@@ -8,8 +8,8 @@
 #include <functional>
 
 // The About window through a real X server and window manager, opened by "About" as the user
-// opens it: the frame the window manager draws is part of what is centred on the screen, and a
-// place the user moved it to is where it opens again.
+// opens it: the frame the window manager draws is part of what is centred on the main window,
+// and a place the user moved it to is where it opens again.
 class TestAboutPlacement : public QObject
 {
     Q_OBJECT
@@ -66,11 +66,11 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
     QVERIFY(fixture.showExposed());
     if (!framed(mainWindow))
         QSKIP("no window manager draws frames here");
-    const QRect area = mainWindow.screen()->availableGeometry();
+    const QRect owner = mainWindow.frameGeometry();
 
     bool centred = false;
     QRect firstFrame;
-    const QPoint movedTo(area.left() + 100, area.top() + 80);
+    const QPoint movedTo(owner.left() + 100, owner.top() + 80);
     bool moved = false;
     showAboutWhile(mainWindow, about, [&] {
         // Framed, and exposed: a frame other than the one assumed has been put right by then.
@@ -80,7 +80,7 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
         const auto offCentre = [&] {
             const QRect frame = about.frameGeometry();
             const QPoint doubled = (frame.topLeft() * 2 + QPoint(frame.width(), frame.height()))
-                - (area.topLeft() * 2 + QPoint(area.width(), area.height()));
+                - (owner.topLeft() * 2 + QPoint(owner.width(), owner.height()));
             return qMax(qAbs(doubled.x()), qAbs(doubled.y()));
         };
         centred = QTest::qWaitFor([&] { return offCentre() <= 4; }, 2000);
@@ -89,8 +89,9 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
         about.windowHandle()->setFramePosition(movedTo);
         moved = QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
     });
-    QVERIFY2(centred, qPrintable(describe(firstFrame, area)));
-    QVERIFY(firstFrame.top() >= area.top() && firstFrame.left() >= area.left());
+    QVERIFY2(centred, qPrintable(describe(firstFrame, owner)));
+    const QRect screen = mainWindow.screen()->availableGeometry();
+    QVERIFY(firstFrame.top() >= screen.top() && firstFrame.left() >= screen.left());
     QVERIFY(moved);
 
     QRect secondFrame;
