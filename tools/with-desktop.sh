@@ -138,8 +138,9 @@ home=$workdir/home
 case $desktop in
 openbox) HOME=$home openbox >"$workdir/desktop.log" 2>&1 & ;;
 i3 | i3floating)
-    # No bar, no wizard: the whole screen is the one tiled workspace.
-    printf 'font pango:monospace 8\n' >"$workdir/i3.config"
+    # No bar, no wizard: the whole screen is the one tiled workspace. Without the version line
+    # i3 takes the file for an old one, converts it and adds a bar.
+    printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$workdir/i3.config"
     [[ $desktop == i3 ]] || printf 'for_window [class=".*"] floating enable\n' >>"$workdir/i3.config"
     HOME=$home i3 -c "$workdir/i3.config" >"$workdir/desktop.log" 2>&1 &
     ;;

@@ -67,20 +67,16 @@ public:
         return std::nullopt;
     }
 
-    // Nothing while the window is not framed: no frame announced, or the window still at the
-    // root, unmapped.
+    // Nothing while the window is not framed: still a child of the root, or not yet announced.
+    // Without _NET_FRAME_EXTENTS the frame window alone tells the frame.
     std::optional<ServerFrame> frameOf(xcb_window_t window) const
     {
         xcb_connection_t *c = m_c.get();
-        const std::vector<uint32_t> announced
-            = cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
         const auto attributes = owned(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        if (announced.size() != 4 || !attributes)
+        if (!attributes)
             return std::nullopt;
         ServerFrame frame;
-        frame.extents
-            = QMargins(int(announced[0]), int(announced[2]), int(announced[1]), int(announced[3]));
         frame.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         frame.client = rectOf(window);
         xcb_window_t ancestor = window;
@@ -90,7 +86,20 @@ public:
                 break;
             ancestor = tree->parent;
         }
-        frame.frameWindow = rectOf(ancestor);
+        frame.frameWindow = rectOf(ancestor, true);
+        const std::vector<uint32_t> announced
+            = cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        if (announced.size() == 4) {
+            frame.extents = QMargins(
+                int(announced[0]), int(announced[2]), int(announced[1]), int(announced[3]));
+        } else if (ancestor != window) {
+            const QRect outer = frame.frameWindow;
+            frame.extents
+                = QMargins(frame.client.left() - outer.left(), frame.client.top() - outer.top(),
+                    outer.right() - frame.client.right(), outer.bottom() - frame.client.bottom());
+        } else {
+            return std::nullopt;
+        }
         if (frame.client.isEmpty())
             return std::nullopt;
         return frame;
@@ -166,7 +175,9 @@ private:
         return {values, values + xcb_get_property_value_length(reply.get()) / 4};
     }
 
-    QRect rectOf(xcb_window_t window) const
+    // The window's inside on the screen, or with `withBorder` its X border too (fluxbox draws
+    // its frame's outline that way).
+    QRect rectOf(xcb_window_t window, bool withBorder = false) const
     {
         xcb_connection_t *c = m_c.get();
         const auto size = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
@@ -176,7 +187,9 @@ private:
             c, xcb_translate_coordinates(c, window, size->root, 0, 0), nullptr));
         if (!place)
             return {};
-        return QRect(place->dst_x, place->dst_y, size->width, size->height);
+        const QRect inside(place->dst_x, place->dst_y, size->width, size->height);
+        const int border = withBorder ? size->border_width : 0;
+        return inside.marginsAdded(QMargins(border, border, border, border));
     }
 
     void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<uint32_t> &data) const

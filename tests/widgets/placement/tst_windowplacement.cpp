@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <vector>
 
 // Where the windows open under one window manager (this binary runs once per desktop, see
 // CMakeLists.txt), read from the X server, never from Qt: the main window of the real program
@@ -140,15 +141,22 @@ void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas()
 void TestWindowPlacement::movedWindowOpensWhereItWasMoved()
 {
     QVERIFY(writeFileBytes(settingsPath(), programFile(stored)));
-    const QRect moved(QPoint(400, 300), stored.size());
+    // Asked for 400,300; where the window manager puts the frame for that is where it was moved.
+    const QPoint asked(400, 300);
+    QRect moved;
     {
         ProgramRun run(m_config.path());
         QVERIFY(run.awaitListed());
         const ServerFrame first = run.awaitFrameAt(stored);
-        run.moveFrameTo(moved.topLeft());
-        const ServerFrame dragged = run.awaitFrameAt(QRect(moved.topLeft(), first.outer().size()));
+        run.moveFrameTo(asked);
+        const ServerFrame dragged = run.awaitFrame([&](const ServerFrame &frame) {
+            const QPoint off = frame.outer().topLeft() - asked;
+            return qAbs(off.x()) <= frame.extents.left() + frame.extents.right()
+                && qAbs(off.y()) <= frame.extents.top() + frame.extents.bottom();
+        });
+        moved = dragged.outer();
         qInfo("start: %s; moved: %s", qPrintable(first.describe()), qPrintable(dragged.describe()));
-        QVERIFY2(dragged.outer().topLeft() == moved.topLeft(), qPrintable(dragged.describe()));
+        QVERIFY2(moved.topLeft() != first.outer().topLeft(), qPrintable(dragged.describe()));
         QVERIFY(run.close());
     }
     const QRect saved = storedBounds(settingsPath());
@@ -217,32 +225,30 @@ void TestWindowPlacement::aboutOpensCentredOnItsOwnerAtEveryShowing()
     QVERIFY(ownerFrame);
     const QPoint ownerCentre = doubledCentre(ownerFrame->outer());
 
-    std::optional<QRect> first;
+    // Each showing as the X server shows it once settled: the first centred on the owner, the
+    // later ones where the first was; the last frame read where that does not come.
+    std::vector<ServerFrame> showings;
+    const auto centred = [&](const QRect &outer) {
+        const QPoint off = doubledCentre(outer) - ownerCentre;
+        return qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2;
+    };
+    QString measured;
     for (int showing = 1; showing <= 10; ++showing) {
         std::optional<ServerFrame> shown;
         showAboutWhile(owner, about, [&] {
             shown = frameWhen(server, about, [&](const ServerFrame &frame) {
-                if (first)
-                    return frame.outer() == *first;
-                const QPoint off = doubledCentre(frame.outer()) - ownerCentre;
-                return qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2;
+                return showings.empty() ? centred(frame.outer())
+                                        : frame.outer() == showings.front().outer();
             });
         });
         QVERIFY2(shown, qPrintable(QStringLiteral("showing %1 not framed").arg(showing)));
-        qInfo("showing %d: %s over the owner's %s", showing, qPrintable(shown->describe()),
-            qPrintable(describe(ownerFrame->outer())));
-        if (!first) {
-            const QPoint off = doubledCentre(shown->outer()) - ownerCentre;
-            QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
-                qPrintable(QStringLiteral("%1 over the owner's %2")
-                               .arg(shown->describe(), describe(ownerFrame->outer()))));
-            first = shown->outer();
-        }
-        QVERIFY2(shown->outer() == *first,
-            qPrintable(QStringLiteral("showing %1: %2, the first at %3")
-                           .arg(showing)
-                           .arg(shown->describe(), describe(*first))));
+        showings.push_back(*shown);
+        measured += QStringLiteral("\n  showing %1: %2").arg(showing).arg(shown->describe());
     }
+    qInfo("owner %s%s", qPrintable(describe(ownerFrame->outer())), qPrintable(measured));
+    for (const ServerFrame &shown : showings)
+        QVERIFY2(shown.outer() == showings.front().outer(), "moved between showings (above)");
+    QVERIFY2(centred(showings.front().outer()), "first showing not centred on its owner (above)");
 }
 
 QTEST_MAIN(TestWindowPlacement)
