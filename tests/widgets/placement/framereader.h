@@ -67,6 +67,35 @@ public:
         return std::nullopt;
     }
 
+    // From now on, what the window manager tells `window` of its place (ICCCM's synthetic
+    // ConfigureNotify) reaches this connection too: the server queues it for the window's owner
+    // at the same moment.
+    void watchPlaceToldTo(xcb_window_t window) const
+    {
+        const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c.get(), window, XCB_CW_EVENT_MASK, &structure);
+        xcb_flush(m_c.get());
+    }
+
+    // The place the window manager last told the watched window, in root coordinates.
+    std::optional<QPoint> placeTold()
+    {
+        while (const auto event = owned(xcb_poll_for_event(m_c.get()))) {
+            if (event->response_type == (XCB_CONFIGURE_NOTIFY | 0x80)) {
+                const auto *told
+                    = reinterpret_cast<const xcb_configure_notify_event_t *>(event.get());
+                m_placeTold = QPoint(told->x, told->y);
+            }
+        }
+        return m_placeTold;
+    }
+
+    // Whether `window` carries the property `name` (of type CARDINAL).
+    bool isMarked(xcb_window_t window, const char *name) const
+    {
+        return !cardinals(window, atom(name), XCB_ATOM_CARDINAL).empty();
+    }
+
     // Nothing while the window is not framed: still a child of the root, or not yet announced.
     // Without _NET_FRAME_EXTENTS the frame window alone tells the frame.
     std::optional<ServerFrame> frameOf(xcb_window_t window) const
@@ -207,4 +236,5 @@ private:
     }
 
     std::unique_ptr<xcb_connection_t, Disconnect> m_c;
+    std::optional<QPoint> m_placeTold;
 };

@@ -50,6 +50,12 @@ public:
     // come to hold.
     ServerFrame awaitFrame(const std::function<bool(const ServerFrame &)> &settled)
     {
+        // Under the tests' window manager that answers the frame request late, judged only once
+        // the answer has come.
+        if (m_server.isMarked(*m_window, "_TEST_FRAME_REQUEST_ASKED"))
+            (void)QTest::qWaitFor(
+                [&] { return m_server.isMarked(*m_window, "_TEST_FRAME_REQUEST_ANSWERED"); },
+                20000);
         ServerFrame last;
         (void)QTest::qWaitFor(
             [&] {
@@ -69,7 +75,26 @@ public:
         return awaitFrame([&](const ServerFrame &frame) { return within1(frame.outer(), bounds); });
     }
 
-    void moveFrameTo(QPoint corner) const { m_server.moveFrame(*m_window, corner); }
+    // Asks the window manager to move the frame, as a pager or the user's drag does; then
+    // awaitMoved().
+    void moveFrameTo(QPoint corner)
+    {
+        m_server.watchPlaceToldTo(*m_window);
+        m_server.moveFrame(*m_window, corner);
+    }
+
+    // The frame once moved near `corner` (the window manager may take the corner for the
+    // client's) and the window told of it, so that the program knows its new place before any
+    // later message reaches it.
+    ServerFrame awaitMoved(QPoint corner)
+    {
+        return awaitFrame([&](const ServerFrame &frame) {
+            const QPoint off = frame.outer().topLeft() - corner;
+            return qAbs(off.x()) <= frame.extents.left() + frame.extents.right()
+                && qAbs(off.y()) <= frame.extents.top() + frame.extents.bottom()
+                && m_server.placeTold() == frame.client.topLeft();
+        });
+    }
 
     QSize minimumOuterSize(const ServerFrame &frame) const
     {

@@ -2,7 +2,9 @@
 // lateanswer). It frames every window it maps with a title bar and a border and tells the frame
 // in _NET_FRAME_EXTENTS once it frames the window, honours the window's gravity, moves windows on
 // _NET_MOVERESIZE_WINDOW as a pager or a user's drag would, and lists the frame request among what
-// it supports, but answers that request only after --answer-after=MILLISECONDS, or never.
+// it supports, but answers that request only after --answer-after=MILLISECONDS, or never. A request
+// it will answer late marks the window _TEST_FRAME_REQUEST_ASKED, and the answer marks it
+// _TEST_FRAME_REQUEST_ANSWERED, so that a test knows when the late answer has come.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -70,6 +72,7 @@ private:
         std::optional<int> width, std::optional<int> height, bool staticGravity);
     void tellClient(xcb_window_t window, const Client &client);
     void answerFrameRequest(xcb_window_t window);
+    void mark(xcb_window_t window, xcb_atom_t marker);
     void updateClientList();
     bool hasStaticGravity(xcb_window_t window);
 
@@ -83,6 +86,8 @@ private:
     xcb_atom_t m_moveResize = atom("_NET_MOVERESIZE_WINDOW");
     xcb_atom_t m_clientList = atom("_NET_CLIENT_LIST");
     xcb_atom_t m_wmState = atom("WM_STATE");
+    xcb_atom_t m_asked = atom("_TEST_FRAME_REQUEST_ASKED");
+    xcb_atom_t m_answered = atom("_TEST_FRAME_REQUEST_ANSWERED");
 };
 
 bool WindowManager::claimScreen()
@@ -184,6 +189,7 @@ void WindowManager::handle(const xcb_generic_event_t &event)
         const auto &message = reinterpret_cast<const xcb_client_message_event_t &>(event);
         if (message.type == m_requestFrameExtents && m_answerAfter) {
             m_answersDue.emplace_back(Clock::now() + *m_answerAfter, message.window);
+            mark(message.window, m_asked);
         } else if (message.type == m_moveResize) {
             const auto found = m_clients.find(message.window);
             if (found == m_clients.end())
@@ -320,6 +326,13 @@ void WindowManager::answerFrameRequest(xcb_window_t window)
 {
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, m_frameExtents, XCB_ATOM_CARDINAL, 32,
         4, extents.data());
+    mark(window, m_answered);
+}
+
+void WindowManager::mark(xcb_window_t window, xcb_atom_t marker)
+{
+    const uint32_t set = 1;
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, marker, XCB_ATOM_CARDINAL, 32, 1, &set);
 }
 
 void WindowManager::updateClientList()

@@ -149,11 +149,7 @@ void TestWindowPlacement::movedWindowOpensWhereItWasMoved()
         QVERIFY(run.awaitListed());
         const ServerFrame first = run.awaitFrameAt(stored);
         run.moveFrameTo(asked);
-        const ServerFrame dragged = run.awaitFrame([&](const ServerFrame &frame) {
-            const QPoint off = frame.outer().topLeft() - asked;
-            return qAbs(off.x()) <= frame.extents.left() + frame.extents.right()
-                && qAbs(off.y()) <= frame.extents.top() + frame.extents.bottom();
-        });
+        const ServerFrame dragged = run.awaitMoved(asked);
         moved = dragged.outer();
         qInfo("start: %s; moved: %s", qPrintable(first.describe()), qPrintable(dragged.describe()));
         QVERIFY2(moved.topLeft() != first.outer().topLeft(), qPrintable(dragged.describe()));
