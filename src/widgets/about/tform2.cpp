@@ -111,7 +111,12 @@ void TForm2::setVisible(bool visible)
 {
     if (visible && !Memo1)
         createContent();
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
+        // A native window of its own at each showing: one shown before has a frame Qt knows,
+        // and Qt then asks for its inside's place, which i3 takes for its frame's.
+        if (testAttribute(Qt::WA_WState_Created))
+            destroy();
         m_placement->placeForShowing();
+    }
     QDialog::setVisible(visible);
 }

@@ -1,6 +1,7 @@
 #include "widgets/placement/dialogplacement.h"
 
 #include "core/about/placement.h"
+#include "widgets/placement/frameextents.h"
 #include "widgets/placement/x11frame.h"
 
 #include <QEvent>
@@ -25,11 +26,15 @@ void DialogPlacement::placeForShowing()
     m_x11Frame
         = std::make_unique<X11Frame>(m_dialog, [this](const QMargins &frame) { frameTold(frame); });
     native->installEventFilter(this);
+    m_placeBeforeCorrection.reset();
     if (m_lastPlace) {
         placeFrameAt(*m_lastPlace);
         return;
     }
-    m_assumedFrame = m_x11Frame->current().value_or(assumedFrame());
+    // Centred with the frame the window manager will draw, when it says so in time; with the
+    // owner's frame otherwise.
+    FrameExtentsRequest request(m_dialog);
+    m_assumedFrame = request.answer(std::chrono::milliseconds(100)).value_or(assumedFrame());
     placeFrameAt(centred(*m_assumedFrame));
 }
 
@@ -37,13 +42,14 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     QWindow *native = m_dialog.windowHandle();
     if (watched == &m_dialog && event->type() == QEvent::Hide) {
-        // The frame as it was while shown: a window manager may clear what it said on unmapping.
-        const QMargins frame = m_frame.value_or(native ? native->frameMargins() : QMargins());
-        m_lastPlace = m_dialog.geometry().topLeft() - QPoint(frame.left(), frame.top());
+        m_lastPlace = m_shownPlace;
         m_assumedFrame.reset();
         m_x11Frame.reset();
         if (native)
             native->removeEventFilter(this);
+    } else if (watched == &m_dialog
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        rememberPlace();
     } else if (m_x11Frame && watched == native && event->type() == QEvent::Expose
         && native->isExposed()) {
         native->removeEventFilter(this);
@@ -57,18 +63,37 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+// Where the frame is while the dialog is shown, read as the window manager moves it: once the
+// dialog is hidden, the window manager may have put it back where its gravity says.
+void DialogPlacement::rememberPlace()
+{
+    const QWindow *native = m_dialog.windowHandle();
+    if (!m_frame || !m_dialog.isVisible() || !native || !native->isExposed())
+        return;
+    const QRect inside = X11Frame::insideOnServer(m_dialog).value_or(m_dialog.geometry());
+    const QPoint place = inside.topLeft() - QPoint(m_frame->left(), m_frame->top());
+    // Until the window manager has done the one correction, the server still shows the place
+    // before it.
+    if (place != m_placeBeforeCorrection)
+        m_shownPlace = place;
+}
+
 void DialogPlacement::frameTold(const QMargins &frame)
 {
     if (!m_dialog.isVisible())
         return;
     m_frame = frame;
-    if (m_assumedFrame && frame != *m_assumedFrame)
+    rememberPlace();
+    if (m_assumedFrame && frame != *m_assumedFrame) {
+        m_placeBeforeCorrection = m_shownPlace;
         placeFrameAt(centred(frame));
+    }
     m_assumedFrame.reset();
 }
 
 void DialogPlacement::placeFrameAt(QPoint corner)
 {
+    m_shownPlace = corner;
     QWindow *native = m_dialog.windowHandle();
     if (!m_x11Frame->isActive()) {
         // Elsewhere the frame is known once the native window exists: the inside is placed
@@ -80,8 +105,7 @@ void DialogPlacement::placeFrameAt(QPoint corner)
     // The widget and its native window are told the same, the frame's position last (see
     // WindowPlacement::setOuterBounds); an explicit place also keeps Qt from centring a dialog
     // on its parent by itself.
-    const QMargins frame = m_frame.value_or(QMargins());
-    m_dialog.setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), m_dialog.size()));
+    m_dialog.setGeometry(QRect(corner, m_dialog.size()));
     native->resize(m_dialog.size());
     native->setFramePosition(corner);
 }

@@ -82,10 +82,31 @@ std::optional<QMargins> X11Frame::toldFrameOf(const QWidget &window)
         atomNamed(connection, "_NET_FRAME_EXTENTS"), window.devicePixelRatioF());
 }
 
+std::optional<QRect> X11Frame::insideOnServer(const QWidget &window)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection || !window.internalWinId())
+        return std::nullopt;
+    const auto id = xcb_window_t(window.internalWinId());
+    const auto size
+        = owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    if (!size)
+        return std::nullopt;
+    const auto place = owned(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, size->root, 0, 0), nullptr));
+    if (!place)
+        return std::nullopt;
+    const qreal ratio = window.devicePixelRatioF();
+    const auto scaled = [ratio](int pixels) { return qRound(pixels / ratio); };
+    return QRect(
+        scaled(place->dst_x), scaled(place->dst_y), scaled(size->width), scaled(size->height));
+}
+
 QRect X11Frame::outerBoundsOf(const QWidget &window)
 {
     const std::optional<QMargins> told = toldFrameOf(window);
-    return told ? window.geometry().marginsAdded(*told) : window.frameGeometry();
+    const std::optional<QRect> inside = insideOnServer(window);
+    return told && inside ? inside->marginsAdded(*told) : window.frameGeometry();
 }
 
 X11Frame::X11Frame(QWidget &window, std::function<void(const QMargins &)> told)

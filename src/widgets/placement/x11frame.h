@@ -19,7 +19,10 @@ class X11Frame final : public QAbstractNativeEventFilter
 public:
     // What the window manager has said of `window`'s frame so far, without watching it.
     static std::optional<QMargins> toldFrameOf(const QWidget &window);
-    // The frame of `window` as the window manager said it, else as Qt sees it.
+    // Where the inside of `window` is now, read from the server: Qt learns where the window
+    // manager put a window only some events later. Nothing off X11.
+    static std::optional<QRect> insideOnServer(const QWidget &window);
+    // The frame of `window` on the server, as the window manager said it, else as Qt sees it.
     static QRect outerBoundsOf(const QWidget &window);
 
     // `told` runs with the frame, in the window's pixels, each time the window manager sets it.

@@ -1,5 +1,6 @@
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
+#include "widgets/placement/x11frame.h"
 
 #include <QScreen>
 #include <QTest>
@@ -85,8 +86,10 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
         };
         centred = QTest::qWaitFor([&] { return offCentre() <= 4; }, 2000);
         firstFrame = about.frameGeometry();
-        // As the window manager moves it when the user drags the title bar.
-        about.windowHandle()->setFramePosition(movedTo);
+        // As the window manager moves it when the user drags the title bar. The inside's place
+        // is asked for: Qt asks for a framed window's frame position as if it were the inside's.
+        const QMargins frame = about.windowHandle()->frameMargins();
+        about.windowHandle()->setPosition(movedTo + QPoint(frame.left(), frame.top()));
         moved = QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
     });
     QVERIFY2(centred, qPrintable(describe(firstFrame, owner)));
@@ -98,8 +101,11 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
     showAboutWhile(mainWindow, about, [&] {
         if (!framed(about))
             return;
-        (void)QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
-        secondFrame = about.frameGeometry();
+        // As the server shows it: Qt may learn a fresh window's place from the window manager
+        // only some events later.
+        const auto shown = [&] { return X11Frame::outerBoundsOf(about); };
+        (void)QTest::qWaitFor([&] { return shown().topLeft() == movedTo; }, 2000);
+        secondFrame = shown();
     });
     QCOMPARE(secondFrame.topLeft(), movedTo);
     QCOMPARE(secondFrame.size(), firstFrame.size());
