@@ -50,6 +50,11 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
             settle();
             break;
+        case QEvent::WindowStateChange:
+            // A window that started maximized gets its inside fitted once it is restored.
+            if (m_exposed && m_frame && m_outerSizeToFit)
+                frameTold(*m_frame);
+            break;
         default:
             break;
         }

@@ -101,6 +101,13 @@ public:
         return hints[0] & namesGravity ? std::optional<uint32_t>(hints[17]) : std::nullopt;
     }
 
+    xcb_atom_t atom(const char *name) const
+    {
+        const auto reply = owned(xcb_intern_atom_reply(m_connection.get(),
+            xcb_intern_atom(m_connection.get(), 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
 private:
     struct Disconnect
     {
@@ -114,13 +121,6 @@ private:
     xcb_window_t root() const
     {
         return xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
-    }
-
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto reply = owned(xcb_intern_atom_reply(m_connection.get(),
-            xcb_intern_atom(m_connection.get(), 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     // Waits until the server has done every request sent so far.

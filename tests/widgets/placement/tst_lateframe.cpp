@@ -3,6 +3,7 @@
 #include "tform1fixture.h"
 #include "windowmanagerwait.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QTest>
 #include <QWindow>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void initTestCase();
     void frameSaidAfterMappingFitsTheInsideOnce();
     void frameSaidBeforeMappingKeepsTheCorner();
+    void maximizedStartIsFittedWhenRestored();
     void saveWritesOnlyBoundsTheWindowHad_data();
     void saveWritesOnlyBoundsTheWindowHad();
 
@@ -44,6 +46,36 @@ bool sizedTo(TForm1 &form, QSize size)
 {
     return WindowManagerWait::until(form, [&] { return form.size() == size; });
 }
+
+// Sees the program take in a change of one property of one window, as it reads X events.
+class PropertyChangeSeen final : public QAbstractNativeEventFilter
+{
+public:
+    PropertyChangeSeen(WId window, xcb_atom_t property)
+        : m_window(xcb_window_t(window))
+        , m_property(property)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PropertyChangeSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    PropertyChangeSeen(const PropertyChangeSeen &) = delete;
+    PropertyChangeSeen &operator=(const PropertyChangeSeen &) = delete;
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_property_notify_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && event->window == m_window
+            && event->atom == m_property)
+            seen = true;
+        return false;
+    }
+
+    bool seen = false;
+
+private:
+    xcb_window_t m_window;
+    xcb_atom_t m_property;
+};
 } // namespace
 
 void TestLateFrame::initTestCase()
@@ -87,6 +119,20 @@ void TestLateFrame::frameSaidBeforeMappingKeepsTheCorner()
         form, [&] { return form.geometry().topLeft() == QPoint(150, 141); }));
     form.close();
     QVERIFY(readFileBytes(fixture.settingsPath()).contains(storedBounds));
+}
+
+void TestLateFrame::maximizedStartIsFittedWhenRestored()
+{
+    TForm1Fixture fixture(fixtureStart,
+        "[Properties]\r\nTop=100\r\nLeft=150\r\nHeight=340\r\nWidth=457\r\nMaximized=1\r\n");
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    PropertyChangeSeen frameSaid(form.winId(), m_manager.atom("_NET_FRAME_EXTENTS"));
+    m_manager.frame(form.winId(), titleBar);
+    QVERIFY(WindowManagerWait::until(form, [&] { return frameSaid.seen; }));
+    QVERIFY(form.isMaximized());
+    form.setWindowState(Qt::WindowNoState);
+    QVERIFY(sizedTo(form, QSize(457, 299)));
 }
 
 namespace {
