@@ -1,23 +1,21 @@
 #include "widgets/about/tform2.h"
 
 #include "core/about/abouttext.h"
-#include "core/about/placement.h"
 #include "core/version.h"
 #include "widgets/about/memoaccessible.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/designscale.h"
+#include "widgets/placement/dialogplacement.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QWindow>
 #include <QtMath>
 
 namespace {
@@ -96,6 +94,7 @@ TForm2::TForm2(qreal logicalDpi, qreal devicePixelRatio, QWidget *parent)
     installMemoAccessibleFactory();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Dayglass"));
+    m_placement = new DialogPlacement(*this);
 }
 
 void TForm2::createContent()
@@ -145,66 +144,12 @@ void TForm2::setVisible(bool visible)
 {
     if (visible && !Memo1)
         createContent();
-    if (visible && !isVisible())
-        placeForShowing();
+    if (visible && !isVisible()) {
+        // A native window of its own at each showing: one shown before has a frame Qt knows,
+        // and Qt then asks for its inside's place, which i3 takes for its frame's.
+        if (testAttribute(Qt::WA_WState_Created))
+            destroy();
+        m_placement->placeForShowing();
+    }
     QDialog::setVisible(visible);
-}
-
-void TForm2::hideEvent(QHideEvent *event)
-{
-    m_lastPlace = geometry().topLeft();
-    m_assumedFrame.reset();
-    QDialog::hideEvent(event);
-}
-
-// An explicit place before every showing also keeps QDialog from centring it on its parent.
-// The native window exists before it is placed, so that on X11 the place given is the client
-// area's (static gravity): the window manager then draws its frame around it, whatever its size.
-void TForm2::placeForShowing()
-{
-    create();
-    if (m_lastPlace) {
-        moveClientTo(*m_lastPlace);
-        return;
-    }
-    m_assumedFrame = expectedFrameMargins();
-    moveClientTo(about::firstClientPlacement(size(), *m_assumedFrame, screenArea()));
-    windowHandle()->installEventFilter(this);
-}
-
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window manager has framed the window by its first exposure, before anything in it is
-    // painted: a frame other than the one assumed is put right then, once.
-    if (m_assumedFrame && watched == windowHandle() && event->type() == QEvent::Expose) {
-        const QMargins frame = windowHandle()->frameMargins();
-        if (frame != *m_assumedFrame)
-            moveClientTo(about::firstClientPlacement(size(), frame, screenArea()));
-        m_assumedFrame.reset();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-QMargins TForm2::expectedFrameMargins() const
-{
-    // Some platforms know the decoration once the native window exists; an X11 window manager
-    // tells only after mapping, and then the main window's decoration is the best guess.
-    const QMargins own = windowHandle()->frameMargins();
-    const QWidget *mainWindow = parentWidget() ? parentWidget()->window() : nullptr;
-    if (own.isNull() && mainWindow && mainWindow->isVisible() && mainWindow->windowHandle())
-        return mainWindow->windowHandle()->frameMargins();
-    return own;
-}
-
-QRect TForm2::screenArea() const
-{
-    const QScreen *shownOn = parentWidget() ? parentWidget()->screen() : screen();
-    return shownOn ? shownOn->availableGeometry() : QRect();
-}
-
-void TForm2::moveClientTo(QPoint topLeft)
-{
-    // Not move(): that names the frame's corner, and until the window is framed Qt puts the client
-    // area's corner there instead.
-    setGeometry(QRect(topLeft, size()));
 }

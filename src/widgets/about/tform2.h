@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QMargins>
-#include <QPoint>
-#include <optional>
 
+class DialogPlacement;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -17,8 +15,8 @@ class QPushButton;
 // its contents are built when it is first shown, so that nothing of its font is loaded, measured or
 // laid out before anyone asks for it. It is only ever hidden afterwards:
 // "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
-// The first showing centres it, frame included, on the screen; later ones open where it was last
-// closed.
+// The first showing centres it, frame included, on the main window; later ones open where it was
+// last closed (DialogPlacement).
 class TForm2 final : public QDialog
 {
     Q_OBJECT
@@ -34,15 +32,8 @@ public:
     void Button1Click();
 
 protected:
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void createContent();
-    void placeForShowing();
-    QMargins expectedFrameMargins() const;
-    QRect screenArea() const;
-    void moveClientTo(QPoint topLeft);
 
     qreal m_logicalDpi;
     qreal m_devicePixelRatio;
@@ -53,8 +44,5 @@ private:
     QFrame *Panel5 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
 
-    // Where the client area was when the window was last hidden; empty until the first showing.
-    std::optional<QPoint> m_lastPlace;
-    // The frame the first showing was centred with, until the window manager's own is known.
-    std::optional<QMargins> m_assumedFrame;
+    DialogPlacement *m_placement = nullptr;
 };

@@ -13,8 +13,7 @@
 #include "widgets/calendar/windowclock.h"
 #include "widgets/calendar/yearspinner.h"
 #include "widgets/defaulthandler.h"
-#include "widgets/frameextents.h"
-#include "widgets/screenpixels.h"
+#include "widgets/placement/windowplacement.h"
 #include "widgets/x11iconname.h"
 
 #include <QCloseEvent>
@@ -22,12 +21,10 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,8 +56,9 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     // The application title: what the taskbar shows, and the caption of error boxes.
     setWindowIconText(productName);
     mirrorIconNameToIcccm(this);
-    // Asked first, so that the window manager answers while the controls are built.
-    FrameExtentsRequest frameRequest(*this);
+    // Made first, so that the window manager answers the frame request while the controls are
+    // built.
+    m_placement = new WindowPlacement(*this, m_context.settingsPath);
     setFont(m_scale.windowFont());
 
     createTabControl();
@@ -78,9 +76,10 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
 
+    m_placement->setSaveOnExitItem(*SaveSettingsonExit1);
+
     connectHandlers();
-    // Window managers answer at once; one that never does costs this wait once, at start.
-    m_expectedFrame = frameRequest.answer(std::chrono::milliseconds(250));
+    m_placement->awaitFrame();
     FormCreate();
     calendar::CalendarView &view = *this;
     m_clock = std::make_unique<WindowClock>(
@@ -231,25 +230,12 @@ void TForm1::connectHandlers()
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_boundsUntilPlaced && windowHandle())
-        windowHandle()->installEventFilter(this);
     // Under a window manager that never focuses new windows the window is never activated; its
     // texts must still be in line when it is first shown.
     if (!m_shownOnce) {
         m_shownOnce = true;
         FormActivate();
     }
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window manager has placed and framed the window once it is first exposed.
-    if (watched == windowHandle() && event->type() == QEvent::Expose
-        && windowHandle()->isExposed()) {
-        m_boundsUntilPlaced.reset();
-        windowHandle()->removeEventFilter(this);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::changeEvent(QEvent *event)
@@ -285,42 +271,18 @@ void TForm1::openPopupMenuFromKeyboard()
     QCoreApplication::sendEvent(windowHandle(), &event);
 }
 
-void TForm1::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    fitOuterSize();
-}
-
-void TForm1::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitOuterSize();
-}
-
-void TForm1::fitOuterSize()
-{
-    if (!m_outerSizeToFit || !windowHandle() || windowState() != Qt::WindowNoState)
-        return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull())
-        return;
-    const QSize inner = m_outerSizeToFit->shrunkBy(frame);
-    m_outerSizeToFit.reset();
-    resize(inner);
-}
-
 // Handlers.
 
 void TForm1::FormCreate()
 {
     settings::LoadSettings(m_settings, m_context.settingsPath);
-    settings::ApplySettings(*this, *this, m_settings);
+    settings::ApplySettings(*m_placement, *this, m_settings);
 }
 
 bool TForm1::FormSaveSession()
 {
     try {
-        const QString refused = settings::SaveSettingsAtSessionEnd(*this, m_settings);
+        const QString refused = settings::SaveSettingsAtSessionEnd(*m_placement, m_settings);
         if (!refused.isEmpty())
             std::fprintf(stderr, "dayglass: %s.\n", qPrintable(refused));
         return refused.isEmpty();
@@ -351,7 +313,7 @@ bool TForm1::FormClose()
 {
     return runHandler(this, [this] {
         if (m_settings.SaveOnExit)
-            settings::SaveSettings(*this, m_settings);
+            settings::SaveSettings(*m_placement, m_settings);
     });
 }
 
@@ -380,12 +342,12 @@ void TForm1::PageMode1Click()
 
 void TForm1::SaveSettingsonExit1Click()
 {
-    settings::ToggleSaveOnExit(*this, m_settings);
+    settings::ToggleSaveOnExit(*m_placement, m_settings);
 }
 
 void TForm1::SaveSettingsNow1Click()
 {
-    runHandler(this, [this] { settings::SaveSettings(*this, m_settings); });
+    runHandler(this, [this] { settings::SaveSettings(*m_placement, m_settings); });
 }
 
 void TForm1::About1Click()
@@ -505,92 +467,4 @@ QDateTime TForm1::currentDateTime() const
 const calendar::LocaleTexts &TForm1::localeTexts() const
 {
     return m_localeTexts;
-}
-
-// SettingsWindow
-
-QRect TForm1::outerBounds() const
-{
-    return m_boundsUntilPlaced.value_or(frameGeometry());
-}
-
-void TForm1::setOuterBounds(const QRect &bounds)
-{
-    m_boundsUntilPlaced = bounds;
-    if (const std::optional<QMargins> &frame = m_expectedFrame) {
-        // One request, made before the window manager chooses, which then owns the size: the
-        // inside that makes the frame the stored bounds, with the frame's corner at the stored
-        // corner (north-west gravity, which i3 honours as openbox does). Below the minimum
-        // size the window grows to the right and down.
-        layout()->activate();
-        const QSize inner
-            = bounds.size().shrunkBy(*frame).expandedTo(minimumSize()).boundedTo(maximumSize());
-        // The widget and its native window are told the same, so that showing the widget
-        // sends nothing more: any later size request would make the position the inside's.
-        setGeometry(QRect(bounds.topLeft(), inner));
-        windowHandle()->resize(inner);
-        windowHandle()->setFramePosition(bounds.topLeft());
-        return;
-    }
-    // The frame is known only once the window is shown: Qt places the frame at the given
-    // position but sizes the inside, which fitOuterSize() corrects then.
-    m_outerSizeToFit = bounds.size();
-    move(bounds.topLeft());
-    resize(bounds.size());
-}
-
-qreal TForm1::devicePixelsPerScreenPixel() const
-{
-    return devicePixelRatioF();
-}
-
-bool TForm1::knowsItsPosition() const
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-int TForm1::titleBarHeight() const
-{
-    return m_expectedFrame ? m_expectedFrame->top() : 0;
-}
-
-QList<settings::ScreenArea> TForm1::screens() const
-{
-    QList<settings::ScreenArea> areas;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (primary)
-        areas.append(screenAreaOf(*primary));
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            areas.append(screenAreaOf(*screen));
-    }
-    return areas;
-}
-
-settings::SettingsWindow::WindowState TForm1::windowStateForSettings() const
-{
-    // Minimized, the window keeps the state it returns to, and its bounds.
-    if (windowState() & Qt::WindowFullScreen)
-        return WindowState::FullScreen;
-    return windowState() & Qt::WindowMaximized ? WindowState::Maximized : WindowState::Normal;
-}
-
-void TForm1::setMaximized()
-{
-    setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-bool TForm1::isSaveOnExitChecked() const
-{
-    return SaveSettingsonExit1->isChecked();
-}
-
-void TForm1::setSaveOnExitChecked(bool checked)
-{
-    SaveSettingsonExit1->setChecked(checked);
-}
-
-QString TForm1::settingsFilePath() const
-{
-    return m_context.settingsPath;
 }

@@ -5,10 +5,10 @@
 // it (tabs, spinner, status bar, day page, application title) through the CalendarView interface
 // that this window implements. Settings are read into m_settings in FormCreate and written back
 // by the routines of core/settings/settingsroutines.h (namespace settings), through the
-// SettingsWindow interface. The window itself only shows and forwards: each handler is a line or
-// two that calls a routine, and every connection is made in connectHandlers(). The About window
-// (widgets/about) is shown by the "About" command. Components keep their design names, kind plus
-// number, as members and as object names.
+// window's placement (widgets/placement), which is their SettingsWindow. The window itself only
+// shows and forwards: each handler is a line or two that calls a routine, and every connection is
+// made in connectHandlers(). The About window (widgets/about) is shown by the "About" command.
+// Components keep their design names, kind plus number, as members and as object names.
 
 #include "core/calendar/calendarview.h"
 #include "core/calendar/localetexts.h"
@@ -16,13 +16,10 @@
 #include "core/calendar/pagemodeview.h"
 #include "core/desktopcontext.h"
 #include "core/settings/settings.h"
-#include "core/settings/settingswindow.h"
 #include "widgets/designscale.h"
 
-#include <QMargins>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 class MonthGrid;
 class QAction;
@@ -35,12 +32,10 @@ class StatusBar;
 class TabControl;
 class TForm2;
 class WindowClock;
+class WindowPlacement;
 class YearSpinner;
 
-class TForm1 final : public QWidget,
-                     private calendar::CalendarView,
-                     private calendar::PageModeView,
-                     private settings::SettingsWindow
+class TForm1 final : public QWidget, private calendar::CalendarView, private calendar::PageModeView
 {
     Q_OBJECT
 
@@ -83,12 +78,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createTabControl();
@@ -96,7 +88,6 @@ private:
     void createStatusBar();
     void createPopupMenu();
     void connectHandlers();
-    void fitOuterSize();
     void openPopupMenuFromKeyboard();
     void updateDayAreaDescription();
 
@@ -133,19 +124,6 @@ private:
     bool isPageModeChecked() const override;
     void setPageModeShown(bool shown) override;
 
-    // SettingsWindow
-    QRect outerBounds() const override;
-    void setOuterBounds(const QRect &bounds) override;
-    qreal devicePixelsPerScreenPixel() const override;
-    bool knowsItsPosition() const override;
-    int titleBarHeight() const override;
-    QList<settings::ScreenArea> screens() const override;
-    WindowState windowStateForSettings() const override;
-    void setMaximized() override;
-    bool isSaveOnExitChecked() const override;
-    void setSaveOnExitChecked(bool checked) override;
-    QString settingsFilePath() const override;
-
     DesktopContext m_context;
     DesignScale m_scale;
     calendar::LocaleTexts m_localeTexts;
@@ -158,14 +136,6 @@ private:
     // Shift+F10, the other usual key for a context menu besides the Menu key.
     QShortcut *m_popupMenuKey = nullptr;
     bool m_shownOnce = false;
-    // The frame the window manager said it will draw, asked before the window is shown; none
-    // where that cannot be asked (Wayland, no window manager).
-    std::optional<QMargins> m_expectedFrame;
-    // Without that answer: the stored outer size, until the window manager's frame is known and
-    // the inner size can be set so that the frame fits it.
-    std::optional<QSize> m_outerSizeToFit;
-    // The bounds the settings asked for, which a save reports until the window manager has
-    // placed the window: before that Qt may know the frame but not yet where it put it (a
-    // session manager asks for a save as soon as the program registers).
-    std::optional<QRect> m_boundsUntilPlaced;
+    // Where the window stands, and what the settings routines read and set of it.
+    WindowPlacement *m_placement = nullptr;
 };

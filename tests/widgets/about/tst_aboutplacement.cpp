@@ -1,5 +1,6 @@
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
+#include "widgets/placement/x11frame.h"
 
 #include <QScreen>
 #include <QTest>
@@ -8,8 +9,8 @@
 #include <functional>
 
 // The About window through a real X server and window manager, opened by "About" as the user
-// opens it: the frame the window manager draws is part of what is centred on the screen, and a
-// place the user moved it to is where it opens again.
+// opens it: the frame the window manager draws is part of what is centred on the main window,
+// and a place the user moved it to is where it opens again.
 class TestAboutPlacement : public QObject
 {
     Q_OBJECT
@@ -66,11 +67,11 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
     QVERIFY(fixture.showExposed());
     if (!framed(mainWindow))
         QSKIP("no window manager draws frames here");
-    const QRect area = mainWindow.screen()->availableGeometry();
+    const QRect owner = mainWindow.frameGeometry();
 
     bool centred = false;
     QRect firstFrame;
-    const QPoint movedTo(area.left() + 100, area.top() + 80);
+    const QPoint movedTo(owner.left() + 100, owner.top() + 80);
     bool moved = false;
     showAboutWhile(mainWindow, about, [&] {
         // Framed, and exposed: a frame other than the one assumed has been put right by then.
@@ -80,25 +81,31 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
         const auto offCentre = [&] {
             const QRect frame = about.frameGeometry();
             const QPoint doubled = (frame.topLeft() * 2 + QPoint(frame.width(), frame.height()))
-                - (area.topLeft() * 2 + QPoint(area.width(), area.height()));
+                - (owner.topLeft() * 2 + QPoint(owner.width(), owner.height()));
             return qMax(qAbs(doubled.x()), qAbs(doubled.y()));
         };
         centred = QTest::qWaitFor([&] { return offCentre() <= 4; }, 2000);
         firstFrame = about.frameGeometry();
-        // As the window manager moves it when the user drags the title bar.
-        about.windowHandle()->setFramePosition(movedTo);
+        // As the window manager moves it when the user drags the title bar. The inside's place
+        // is asked for: Qt asks for a framed window's frame position as if it were the inside's.
+        const QMargins frame = about.windowHandle()->frameMargins();
+        about.windowHandle()->setPosition(movedTo + QPoint(frame.left(), frame.top()));
         moved = QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
     });
-    QVERIFY2(centred, qPrintable(describe(firstFrame, area)));
-    QVERIFY(firstFrame.top() >= area.top() && firstFrame.left() >= area.left());
+    QVERIFY2(centred, qPrintable(describe(firstFrame, owner)));
+    const QRect screen = mainWindow.screen()->availableGeometry();
+    QVERIFY(firstFrame.top() >= screen.top() && firstFrame.left() >= screen.left());
     QVERIFY(moved);
 
     QRect secondFrame;
     showAboutWhile(mainWindow, about, [&] {
         if (!framed(about))
             return;
-        (void)QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
-        secondFrame = about.frameGeometry();
+        // As the server shows it: Qt may learn a fresh window's place from the window manager
+        // only some events later.
+        const auto shown = [&] { return X11Frame::outerBoundsOf(about); };
+        (void)QTest::qWaitFor([&] { return shown().topLeft() == movedTo; }, 2000);
+        secondFrame = shown();
     });
     QCOMPARE(secondFrame.topLeft(), movedTo);
     QCOMPARE(secondFrame.size(), firstFrame.size());

@@ -100,12 +100,10 @@ private Q_SLOTS:
     void closes_data();
     void closes();
     void mainWindowTakesNoInputWhileShown();
-    void firstShowingCentredOnScreen();
+    void firstShowingCentredOnTheMainWindow();
     void laterShowingsKeepThePlace();
-    void firstPlacementStaysOnScreen_data();
-    void firstPlacementStaysOnScreen();
-    void clientPlacedInsideTheCentredFrame_data();
-    void clientPlacedInsideTheCentredFrame();
+    void firstPlacementCentresOnTheOwnerWithinTheScreen_data();
+    void firstPlacementCentresOnTheOwnerWithinTheScreen();
 };
 
 void TestTForm2::memoLines_data()
@@ -392,11 +390,11 @@ void TestTForm2::mainWindowTakesNoInputWhileShown()
     QCOMPARE(clicks, 1); // the probe itself works once the About window is closed
 }
 
-void TestTForm2::firstShowingCentredOnScreen()
+void TestTForm2::firstShowingCentredOnTheMainWindow()
 {
-    // A main window far off the screen's centre: centring on it would give another place.
+    // A main window off the screen's centre: centring on the screen would give another place.
     QWidget mainWindow;
-    mainWindow.setGeometry(10, 10, 120, 80);
+    mainWindow.setGeometry(100, 60, 520, 400);
     mainWindow.show();
     auto *form = new TForm2(96, &mainWindow);
     QPoint shownAt;
@@ -405,7 +403,11 @@ void TestTForm2::firstShowingCentredOnScreen()
         shownAt = form->pos();
         frame = form->frameGeometry().size();
     });
-    QCOMPARE(shownAt, about::firstPlacement(frame, mainWindow.screen()->availableGeometry()));
+    QCOMPARE(shownAt,
+        about::firstPlacement(
+            frame, mainWindow.frameGeometry(), mainWindow.screen()->availableGeometry()));
+    QVERIFY(
+        shownAt != about::firstPlacement(frame, QRect(), mainWindow.screen()->availableGeometry()));
 }
 
 void TestTForm2::laterShowingsKeepThePlace()
@@ -431,50 +433,33 @@ void TestTForm2::laterShowingsKeepThePlace()
     }
 }
 
-void TestTForm2::firstPlacementStaysOnScreen_data()
+void TestTForm2::firstPlacementCentresOnTheOwnerWithinTheScreen_data()
 {
-    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("owner");
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QPoint>("expected");
-    const QSize frame(400, 300);
-    QTest::newRow("larger screen: centred") << frame << QRect(0, 0, 1000, 800) << QPoint(300, 250);
-    QTest::newRow("screen off the origin: centred on it")
-        << frame << QRect(1920, 40, 1000, 800) << QPoint(2220, 290);
-    QTest::newRow("same size: its corner") << frame << QRect(5, 7, 400, 300) << QPoint(5, 7);
-    QTest::newRow("narrower screen: left edge, centred vertically")
-        << frame << QRect(0, 0, 300, 800) << QPoint(0, 250);
+    const QRect screen(0, 0, 1000, 800);
+    QTest::newRow("owner within the screen: centred on it")
+        << QRect(100, 50, 600, 500) << screen << QPoint(200, 150);
+    QTest::newRow("no owner: centred on the screen") << QRect() << screen << QPoint(300, 250);
+    QTest::newRow("screen off the origin, no owner: centred on it")
+        << QRect() << QRect(1920, 40, 1000, 800) << QPoint(2220, 290);
+    QTest::newRow("owner smaller than the dialog: centred over it")
+        << QRect(400, 300, 200, 100) << screen << QPoint(300, 200);
+    QTest::newRow("owner at the top-left corner: on the screen's corner")
+        << QRect(-50, -20, 200, 100) << screen << QPoint(0, 0);
+    QTest::newRow("owner at the bottom-right: as far in as the screen ends")
+        << QRect(900, 700, 200, 200) << screen << QPoint(600, 500);
     QTest::newRow("smaller screen: top-left corner")
-        << frame << QRect(100, 50, 320, 240) << QPoint(100, 50);
+        << QRect(0, 0, 320, 240) << QRect(100, 50, 320, 240) << QPoint(100, 50);
 }
 
-void TestTForm2::firstPlacementStaysOnScreen()
+void TestTForm2::firstPlacementCentresOnTheOwnerWithinTheScreen()
 {
-    QFETCH(QSize, frame);
+    QFETCH(QRect, owner);
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
-    QCOMPARE(about::firstPlacement(frame, screen), expected);
-}
-
-void TestTForm2::clientPlacedInsideTheCentredFrame_data()
-{
-    QTest::addColumn<QMargins>("frame");
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QPoint>("expected");
-    // A title bar of 20 and borders of 1: the frame is 311 x 233, its corner at 484,395.
-    QTest::newRow("framed: the frame centred, the client inside it")
-        << QMargins(1, 20, 1, 1) << QRect(0, 0, 1280, 1024) << QPoint(485, 415);
-    QTest::newRow("no frame: the client centred")
-        << QMargins() << QRect(0, 0, 1280, 1024) << QPoint(485, 406);
-    QTest::newRow("smaller screen: the frame's corner on the screen's corner")
-        << QMargins(1, 20, 1, 1) << QRect(100, 50, 300, 200) << QPoint(101, 70);
-}
-
-void TestTForm2::clientPlacedInsideTheCentredFrame()
-{
-    QFETCH(QMargins, frame);
-    QFETCH(QRect, screen);
-    QFETCH(QPoint, expected);
-    QCOMPARE(about::firstClientPlacement(QSize(309, 212), frame, screen), expected);
+    QCOMPARE(about::firstPlacement(QSize(400, 300), owner, screen), expected);
 }
 
 QTEST_MAIN(TestTForm2)

@@ -1,4 +1,4 @@
-#include "widgets/frameextents.h"
+#include "widgets/placement/frameextents.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "framereader.h"
+
+#include <QProcess>
+#include <QTest>
+#include <functional>
+
+// One run of the real program on the test's desktop, with its settings folder given: started as
+// a user starts it, its window found and read through the X server, closed by the title bar's
+// close button. Every wait follows what the server shows; the deadlines only end a wait on a
+// window that never comes right.
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QString &configHome)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        // Run from a desktop session, the program would join that session.
+        environment.remove(QStringLiteral("SESSION_MANAGER"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(DAYGLASS_BINARY), {});
+    }
+
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    ProgramRun(const ProgramRun &) = delete;
+    ProgramRun &operator=(const ProgramRun &) = delete;
+
+    // Listed by the window manager as its client: it has been asked to map the window.
+    bool awaitListed()
+    {
+        return m_process.waitForStarted()
+            && QTest::qWaitFor(
+                [&] {
+                    m_window = m_server.clientOfProcess(m_process.processId());
+                    return m_window.has_value();
+                },
+                20000);
+    }
+
+    // The frame once it is viewable and `settled` holds, or the last one read when it does not
+    // come to hold.
+    ServerFrame awaitFrame(const std::function<bool(const ServerFrame &)> &settled)
+    {
+        // Under the tests' window manager that answers the frame request late, judged only once
+        // the answer has come.
+        if (m_server.isMarked(*m_window, "_TEST_FRAME_REQUEST_ASKED"))
+            (void)QTest::qWaitFor(
+                [&] { return m_server.isMarked(*m_window, "_TEST_FRAME_REQUEST_ANSWERED"); },
+                20000);
+        ServerFrame last;
+        (void)QTest::qWaitFor(
+            [&] {
+                const std::optional<ServerFrame> frame = m_server.frameOf(*m_window);
+                if (!frame || !frame->viewable)
+                    return false;
+                last = *frame;
+                return settled(last);
+            },
+            5000);
+        return last;
+    }
+
+    // The frame once it is at `bounds` within a pixel.
+    ServerFrame awaitFrameAt(const QRect &bounds)
+    {
+        return awaitFrame([&](const ServerFrame &frame) { return within1(frame.outer(), bounds); });
+    }
+
+    // Asks the window manager to move the frame, as a pager or the user's drag does; then
+    // awaitMoved().
+    void moveFrameTo(QPoint corner)
+    {
+        m_server.watchPlaceToldTo(*m_window);
+        m_server.moveFrame(*m_window, corner);
+    }
+
+    // The frame once moved near `corner` (the window manager may take the corner for the
+    // client's) and the window told of it, so that the program knows its new place before any
+    // later message reaches it.
+    ServerFrame awaitMoved(QPoint corner)
+    {
+        return awaitFrame([&](const ServerFrame &frame) {
+            const QPoint off = frame.outer().topLeft() - corner;
+            return qAbs(off.x()) <= frame.extents.left() + frame.extents.right()
+                && qAbs(off.y()) <= frame.extents.top() + frame.extents.bottom()
+                && m_server.placeTold() == frame.client.topLeft();
+        });
+    }
+
+    QSize minimumOuterSize(const ServerFrame &frame) const
+    {
+        return m_server.minimumOuterSize(*m_window, frame.extents);
+    }
+
+    // Closes the window as its close button does; true when the program ended normally.
+    bool close()
+    {
+        if (m_window)
+            m_server.askToClose(*m_window);
+        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+
+    static bool within1(const QRect &a, const QRect &b)
+    {
+        return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1
+            && qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+    }
+
+private:
+    FrameReader m_server;
+    QProcess m_process;
+    std::optional<xcb_window_t> m_window;
+};
