@@ -15,8 +15,8 @@ class QPushButton;
 // its contents are built when it is first shown, so that nothing of its font is loaded, measured or
 // laid out before anyone asks for it. It is only ever hidden afterwards:
 // "OK", Escape and the window's close request all end the modal run (showabout.h) and hide it.
-// The first showing centres it, frame included, on the main window; later ones open where it was
-// last closed (DialogPlacement).
+// The first showing centres it, frame included, on the screen; later ones open where it was last
+// closed (DialogPlacement).
 class TForm2 final : public QDialog
 {
     Q_OBJECT

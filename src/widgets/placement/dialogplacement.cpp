@@ -112,12 +112,11 @@ void DialogPlacement::placeFrameAt(QPoint corner)
 
 QPoint DialogPlacement::centred(const QMargins &frame) const
 {
+    // On the screen the owner is shown on, where the user looks.
     const QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
-    const bool ownerShown = owner && owner->isVisible();
     const QScreen *shownOn = owner ? owner->screen() : m_dialog.screen();
     const QRect area = shownOn ? shownOn->availableGeometry() : QRect();
-    return about::firstPlacement(m_dialog.size().grownBy(frame),
-        ownerShown ? X11Frame::outerBoundsOf(*owner) : QRect(), area);
+    return about::firstPlacement(m_dialog.size().grownBy(frame), area);
 }
 
 QMargins DialogPlacement::assumedFrame() const

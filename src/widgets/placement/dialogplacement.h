@@ -9,11 +9,11 @@
 class QWidget;
 class X11Frame;
 
-// Where a dialog opens at each showing: centred on its owner the first time, frame included,
-// and where it was when last hidden after that. The frame's corner is what is asked for, with
-// north-west gravity, so that every window manager puts it there however it frames the window
-// (i3 puts a window's title bar where the window asks to be). The frame is asked for before the
-// first showing; a window manager that does not answer in time has the owner's frame stand for
+// Where a dialog opens at each showing: centred on the screen its owner is on the first time,
+// frame included, and where it was when last hidden after that. The frame's corner is what is asked
+// for, with north-west gravity, so that every window manager puts it there however it frames the
+// window (i3 puts a window's title bar where the window asks to be). The frame is asked for before
+// the first showing; a window manager that does not answer in time has the owner's frame stand for
 // it, and a first showing whose frame turns out otherwise is centred again, once.
 class DialogPlacement final : public QObject
 {

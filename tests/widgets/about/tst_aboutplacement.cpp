@@ -9,8 +9,8 @@
 #include <functional>
 
 // The About window through a real X server and window manager, opened by "About" as the user
-// opens it: the frame the window manager draws is part of what is centred on the main window,
-// and a place the user moved it to is where it opens again.
+// opens it: the frame the window manager draws is part of what is centred on the screen, and a
+// place the user moved it to is where it opens again.
 class TestAboutPlacement : public QObject
 {
     Q_OBJECT
@@ -68,6 +68,7 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
     if (!framed(mainWindow))
         QSKIP("no window manager draws frames here");
     const QRect owner = mainWindow.frameGeometry();
+    const QRect screen = mainWindow.screen()->availableGeometry();
 
     bool centred = false;
     QRect firstFrame;
@@ -81,7 +82,7 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
         const auto offCentre = [&] {
             const QRect frame = about.frameGeometry();
             const QPoint doubled = (frame.topLeft() * 2 + QPoint(frame.width(), frame.height()))
-                - (owner.topLeft() * 2 + QPoint(owner.width(), owner.height()));
+                - (screen.topLeft() * 2 + QPoint(screen.width(), screen.height()));
             return qMax(qAbs(doubled.x()), qAbs(doubled.y()));
         };
         centred = QTest::qWaitFor([&] { return offCentre() <= 4; }, 2000);
@@ -92,8 +93,7 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
         about.windowHandle()->setPosition(movedTo + QPoint(frame.left(), frame.top()));
         moved = QTest::qWaitFor([&] { return about.frameGeometry().topLeft() == movedTo; }, 2000);
     });
-    QVERIFY2(centred, qPrintable(describe(firstFrame, owner)));
-    const QRect screen = mainWindow.screen()->availableGeometry();
+    QVERIFY2(centred, qPrintable(describe(firstFrame, screen)));
     QVERIFY(firstFrame.top() >= screen.top() && firstFrame.left() >= screen.left());
     QVERIFY(moved);
 

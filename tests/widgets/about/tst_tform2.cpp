@@ -100,10 +100,10 @@ private Q_SLOTS:
     void closes_data();
     void closes();
     void mainWindowTakesNoInputWhileShown();
-    void firstShowingCentredOnTheMainWindow();
+    void firstShowingCentredOnScreen();
     void laterShowingsKeepThePlace();
-    void firstPlacementCentresOnTheOwnerWithinTheScreen_data();
-    void firstPlacementCentresOnTheOwnerWithinTheScreen();
+    void firstPlacementStaysOnScreen_data();
+    void firstPlacementStaysOnScreen();
 };
 
 void TestTForm2::memoLines_data()
@@ -390,11 +390,11 @@ void TestTForm2::mainWindowTakesNoInputWhileShown()
     QCOMPARE(clicks, 1); // the probe itself works once the About window is closed
 }
 
-void TestTForm2::firstShowingCentredOnTheMainWindow()
+void TestTForm2::firstShowingCentredOnScreen()
 {
-    // A main window off the screen's centre: centring on the screen would give another place.
+    // A main window far off the screen's centre: centring on it would give another place.
     QWidget mainWindow;
-    mainWindow.setGeometry(100, 60, 520, 400);
+    mainWindow.setGeometry(10, 10, 120, 80);
     mainWindow.show();
     auto *form = new TForm2(96, &mainWindow);
     QPoint shownAt;
@@ -403,11 +403,7 @@ void TestTForm2::firstShowingCentredOnTheMainWindow()
         shownAt = form->pos();
         frame = form->frameGeometry().size();
     });
-    QCOMPARE(shownAt,
-        about::firstPlacement(
-            frame, mainWindow.frameGeometry(), mainWindow.screen()->availableGeometry()));
-    QVERIFY(
-        shownAt != about::firstPlacement(frame, QRect(), mainWindow.screen()->availableGeometry()));
+    QCOMPARE(shownAt, about::firstPlacement(frame, mainWindow.screen()->availableGeometry()));
 }
 
 void TestTForm2::laterShowingsKeepThePlace()
@@ -433,33 +429,28 @@ void TestTForm2::laterShowingsKeepThePlace()
     }
 }
 
-void TestTForm2::firstPlacementCentresOnTheOwnerWithinTheScreen_data()
+void TestTForm2::firstPlacementStaysOnScreen_data()
 {
-    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("frame");
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QPoint>("expected");
-    const QRect screen(0, 0, 1000, 800);
-    QTest::newRow("owner within the screen: centred on it")
-        << QRect(100, 50, 600, 500) << screen << QPoint(200, 150);
-    QTest::newRow("no owner: centred on the screen") << QRect() << screen << QPoint(300, 250);
-    QTest::newRow("screen off the origin, no owner: centred on it")
-        << QRect() << QRect(1920, 40, 1000, 800) << QPoint(2220, 290);
-    QTest::newRow("owner smaller than the dialog: centred over it")
-        << QRect(400, 300, 200, 100) << screen << QPoint(300, 200);
-    QTest::newRow("owner at the top-left corner: on the screen's corner")
-        << QRect(-50, -20, 200, 100) << screen << QPoint(0, 0);
-    QTest::newRow("owner at the bottom-right: as far in as the screen ends")
-        << QRect(900, 700, 200, 200) << screen << QPoint(600, 500);
+    const QSize frame(400, 300);
+    QTest::newRow("larger screen: centred") << frame << QRect(0, 0, 1000, 800) << QPoint(300, 250);
+    QTest::newRow("screen off the origin: centred on it")
+        << frame << QRect(1920, 40, 1000, 800) << QPoint(2220, 290);
+    QTest::newRow("same size: its corner") << frame << QRect(5, 7, 400, 300) << QPoint(5, 7);
+    QTest::newRow("narrower screen: left edge, centred vertically")
+        << frame << QRect(0, 0, 300, 800) << QPoint(0, 250);
     QTest::newRow("smaller screen: top-left corner")
-        << QRect(0, 0, 320, 240) << QRect(100, 50, 320, 240) << QPoint(100, 50);
+        << frame << QRect(100, 50, 320, 240) << QPoint(100, 50);
 }
 
-void TestTForm2::firstPlacementCentresOnTheOwnerWithinTheScreen()
+void TestTForm2::firstPlacementStaysOnScreen()
 {
-    QFETCH(QRect, owner);
+    QFETCH(QSize, frame);
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
-    QCOMPARE(about::firstPlacement(QSize(400, 300), owner, screen), expected);
+    QCOMPARE(about::firstPlacement(frame, screen), expected);
 }
 
 QTEST_MAIN(TestTForm2)

@@ -6,6 +6,7 @@
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
 
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,7 +18,7 @@
 // CMakeLists.txt), read from the X server, never from Qt: the main window of the real program
 // opens with its frame at the stored bounds whether the window manager answers the frame request
 // at once, late or never, starts and exits leave the file as it was, and a move is what the next
-// start shows. The About window opens centred on its owner, at the same place every time.
+// start shows. The About window opens centred on the screen, at the same place every time.
 class TestWindowPlacement : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,7 @@ private Q_SLOTS:
     void movedWindowOpensWhereItWasMoved();
     void saveNeverGoesBelowTheMinimum_data();
     void saveNeverGoesBelowTheMinimum();
-    void aboutOpensCentredOnItsOwnerAtEveryShowing();
+    void aboutOpensCentredOnTheScreenAtEveryShowing();
 
 private:
     QString settingsPath() const
@@ -207,9 +208,9 @@ void TestWindowPlacement::saveNeverGoesBelowTheMinimum()
     }
 }
 
-void TestWindowPlacement::aboutOpensCentredOnItsOwnerAtEveryShowing()
+void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
 {
-    // An owner whose centre is not the screen's.
+    // An owner whose centre is not the screen's: the About window is centred on the screen.
     TForm1Fixture fixture(fixtureStart, programFile(QRect(150, 200, 521, 383)));
     TForm1 &owner = *fixture.form;
     TForm2 about(96, &owner);
@@ -219,13 +220,13 @@ void TestWindowPlacement::aboutOpensCentredOnItsOwnerAtEveryShowing()
     const std::optional<ServerFrame> ownerFrame
         = frameWhen(server, owner, [](const ServerFrame &) { return true; });
     QVERIFY(ownerFrame);
-    const QPoint ownerCentre = doubledCentre(ownerFrame->outer());
+    const QPoint screenCentre = doubledCentre(owner.screen()->availableGeometry());
 
-    // Each showing as the X server shows it once settled: the first centred on the owner, the
+    // Each showing as the X server shows it once settled: the first centred on the screen, the
     // later ones where the first was; the last frame read where that does not come.
     std::vector<ServerFrame> showings;
     const auto centred = [&](const QRect &outer) {
-        const QPoint off = doubledCentre(outer) - ownerCentre;
+        const QPoint off = doubledCentre(outer) - screenCentre;
         return qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2;
     };
     QString measured;
@@ -244,7 +245,7 @@ void TestWindowPlacement::aboutOpensCentredOnItsOwnerAtEveryShowing()
     qInfo("owner %s%s", qPrintable(describe(ownerFrame->outer())), qPrintable(measured));
     for (const ServerFrame &shown : showings)
         QVERIFY2(shown.outer() == showings.front().outer(), "moved between showings (above)");
-    QVERIFY2(centred(showings.front().outer()), "first showing not centred on its owner (above)");
+    QVERIFY2(centred(showings.front().outer()), "first showing not centred on the screen (above)");
 }
 
 QTEST_MAIN(TestWindowPlacement)
