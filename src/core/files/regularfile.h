@@ -40,10 +40,11 @@ struct RegularFile
 // symbolic link at the path itself is refused (writeTarget() says where links lead).
 RegularFile readRegularFile(const QString &path);
 
-// The file that writing to `path` replaces, and that reading it reads: symbolic links followed
-// to their end, so that they stay links; a dangling link gives the file it names. Nothing for a
-// loop of links and, as root, for a link that neither root nor its folder's owner owns, or that
-// another user owns and that leads to a file that is not theirs (or to none).
+// The file that writing to `path` replaces, and that reading it reads: symbolic links at any
+// component of the path followed to their end, so that they stay links; a dangling link gives
+// the file it names. Nothing for a loop of links and, as root, for a link anywhere on the way
+// that neither root nor its folder's owner owns, or that another user owns and that leads to a
+// file or folder that is not theirs (or to none).
 std::optional<QString> writeTarget(const QString &path);
 
 // Creates the missing folders of `folder` with mode 0700 (the XDG base-directory rule).

@@ -673,50 +673,66 @@ void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
 
 void TestProfileFile::rootFollowsOnlyTrustedLinks_data()
 {
+    QTest::addColumn<bool>("linkIsTheFolder");
     QTest::addColumn<uint>("linkOwner");
     QTest::addColumn<uint>("folderOwner");
     QTest::addColumn<uint>("targetOwner");
     QTest::addColumn<bool>("followed");
     constexpr uint nobody = 65534;
-    QTest::newRow("root's own link in a user's folder") << 0U << nobody << 0U << true;
-    QTest::newRow("the folder owner's link to their own file")
-        << nobody << nobody << nobody << true;
-    QTest::newRow("the folder owner's link to a root-only file") << nobody << nobody << 0U << false;
-    QTest::newRow("another user's link in root's folder") << nobody << 0U << nobody << false;
-    QTest::newRow("another user's link in a third user's folder")
-        << nobody << 65533U << nobody << false;
+    // The link stands in place of the settings file, or of the folder that holds it.
+    for (const bool folder : {false, true}) {
+        const char *at = folder ? "in place of the folder" : "in place of the file";
+        QTest::addRow("%s: root's own link in a user's folder", at)
+            << folder << 0U << nobody << 0U << true;
+        QTest::addRow("%s: the folder owner's link to their own file", at)
+            << folder << nobody << nobody << nobody << true;
+        QTest::addRow("%s: the folder owner's link to a root-only file", at)
+            << folder << nobody << nobody << 0U << false;
+        QTest::addRow("%s: another user's link in root's folder", at)
+            << folder << nobody << 0U << nobody << false;
+        QTest::addRow("%s: another user's link in a third user's folder", at)
+            << folder << nobody << 65533U << nobody << false;
+    }
 }
 
 void TestProfileFile::rootFollowsOnlyTrustedLinks()
 {
     // The rule of the kernel's protected_symlinks, and a user's link leading only to their own
-    // file: as root, a link planted by another user must not make a save rewrite (or a load
-    // read) whatever file it names.
+    // file or folder: as root, a link planted by another user must not make a save rewrite (or a
+    // load read) whatever file it names, nor write into whatever folder it names.
     if (::geteuid() != 0)
         QSKIP("the rule is root's");
+    QFETCH(bool, linkIsTheFolder);
     QFETCH(uint, linkOwner);
     QFETCH(uint, folderOwner);
     QFETCH(uint, targetOwner);
     QFETCH(bool, followed);
-    const QString folder = m_dir->filePath(QStringLiteral("config"));
-    const QString target = m_dir->filePath(QStringLiteral("real.ini"));
-    const QString link = folder + QStringLiteral("/Dgls141.ini");
+    const QString config = m_dir->filePath(QStringLiteral("config"));
+    const QString real = m_dir->filePath(QStringLiteral("real"));
+    const QString target = real + QStringLiteral("/Dgls141.ini");
+    // config/Dgls141.ini -> real/Dgls141.ini, or config/dayglass -> real.
+    const QString link
+        = config + (linkIsTheFolder ? QStringLiteral("/dayglass") : QStringLiteral("/Dgls141.ini"));
+    const QString path = linkIsTheFolder ? link + QStringLiteral("/Dgls141.ini") : link;
     const QByteArray before = "[Properties]\r\nTop=7\r\n";
     QVERIFY(writeFileBytes(target, before));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(::chown(QFile::encodeName(target).constData(), targetOwner, targetOwner), 0);
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::link(target, link));
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(::chown(QFile::encodeName(real).constData(), targetOwner, targetOwner), 0);
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QFile::link(linkIsTheFolder ? real : target, link));
+    QCOMPARE(::chown(QFile::encodeName(config).constData(), folderOwner, folderOwner), 0);
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
 
-    settings::ProfileFile profile(link);
+    settings::ProfileFile profile(path);
     QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         followed ? QStringLiteral("7") : fallback);
     QCOMPARE(profile.writeString(
                  QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
         followed);
     QCOMPARE(readFileBytes(target), followed ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
+    QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"Dgls141.ini"});
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
