@@ -17,6 +17,7 @@ namespace {
 unsigned armedFaults = 0;
 QString vanishingFolder;
 std::function<void()> beforeRename;
+std::function<void()> beforeFileSync;
 WriteCalls calls;
 
 bool armed(InjectedFault fault)
@@ -39,6 +40,16 @@ BeforeNextRename::BeforeNextRename(std::function<void()> action)
 BeforeNextRename::~BeforeNextRename()
 {
     beforeRename = nullptr;
+}
+
+BeforeFileSyncs::BeforeFileSyncs(std::function<void()> action)
+{
+    beforeFileSync = std::move(action);
+}
+
+BeforeFileSyncs::~BeforeFileSyncs()
+{
+    beforeFileSync = nullptr;
 }
 
 WriteCalls writeCallsSoFar()
@@ -99,6 +110,8 @@ extern "C" int rename(const char *from, const char *to) noexcept
 extern "C" int fsync(int fd)
 {
     ++calls.syncs;
+    if (beforeFileSync && !isFolder(fd))
+        beforeFileSync();
     if (armed(InjectedFault::FailingSync)
         || (armed(InjectedFault::FailingFolderSync) && isFolder(fd))) {
         errno = EIO;

@@ -43,6 +43,17 @@ public:
     BeforeNextRename &operator=(const BeforeNextRename &) = delete;
 };
 
+// Runs `action` before every fsync() of a file (not of a folder) while it lives: another
+// program at work while a save writes its new file.
+class BeforeFileSyncs
+{
+public:
+    explicit BeforeFileSyncs(std::function<void()> action);
+    ~BeforeFileSyncs();
+    BeforeFileSyncs(const BeforeFileSyncs &) = delete;
+    BeforeFileSyncs &operator=(const BeforeFileSyncs &) = delete;
+};
+
 // How many fsync() and rename() calls this process made so far.
 struct WriteCalls
 {

@@ -88,6 +88,25 @@ bool takeOwnership(int fd, const FileOwnership &keep)
     return ::fchmod(fd, mode_t(keep.mode & 0777)) == 0;
 }
 
+FileIdentity identityOf(const struct stat &status)
+{
+    const auto nanoseconds
+        = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return {status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+        nanoseconds(status.st_ctim)};
+}
+
+// Whether `path` is still the file that was read, or still nothing. A rename cannot compare
+// and swap: what another program does between this look and the rename is still lost, but that
+// is microseconds, not the whole save.
+bool isUnchanged(const QString &path, const std::optional<FileIdentity> &read)
+{
+    struct stat status = {};
+    if (::lstat(nativeName(path).constData(), &status) != 0)
+        return errno == ENOENT && !read;
+    return read && identityOf(status) == *read;
+}
+
 void syncFolder(const QString &folder)
 {
     // Makes the rename itself durable. The file is already replaced, and every reader sees the
@@ -183,6 +202,7 @@ RegularFile readRegularFile(const QString &path)
         return file;
     file.state = RegularFile::State::Read;
     file.ownership = {status.st_uid, status.st_gid, status.st_mode};
+    file.identity = identityOf(status);
     return file;
 }
 
@@ -243,23 +263,27 @@ bool makeFolders(const QString &folder)
     return ::mkdir(nativeName(folder).constData(), 0700) == 0 || errno == EEXIST;
 }
 
-bool replaceRegularFile(
-    const QString &path, const QByteArray &bytes, const std::optional<FileOwnership> &keep)
+ReplaceResult replaceRegularFile(const QString &path, const QByteArray &bytes,
+    const std::optional<FileOwnership> &keep, const std::optional<FileIdentity> &read)
 {
     // A new file gets the mode the user's umask gives, as any program's new file does; a
     // replacement starts private and then takes the old file's bits.
     TemporaryFile file(path, keep ? 0600 : 0666);
     if (!file.isOpen())
-        return false;
+        return ReplaceResult::Failed;
     if (keep) {
         if (!takeOwnership(file.fd(), *keep))
-            return false;
+            return ReplaceResult::Failed;
         copyExtendedAttributes(path, file.fd());
     }
-    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.commit())
-        return false;
+    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+        return ReplaceResult::Failed;
+    if (!isUnchanged(path, read))
+        return ReplaceResult::ChangedSinceRead;
+    if (!file.commit())
+        return ReplaceResult::Failed;
     syncFolder(folderOf(path));
-    return true;
+    return ReplaceResult::Replaced;
 }
 
 } // namespace settings

@@ -24,6 +24,18 @@ struct FileOwnership
     quint32 mode = 0;
 };
 
+// What tells a file from the one that was read: another program's replace gives it another
+// inode, an edit in place another size, modification or status-change time.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
 struct RegularFile
 {
     enum class State : std::uint8_t {
@@ -34,6 +46,8 @@ struct RegularFile
     State state = State::Missing;
     QByteArray bytes;
     FileOwnership ownership;
+    // The file that was read, or nothing when it was missing.
+    std::optional<FileIdentity> identity;
 };
 
 // Opens without blocking and looks at what was opened, never at a name looked up before. A
@@ -50,13 +64,21 @@ std::optional<QString> writeTarget(const QString &path);
 // Creates the missing folders of `folder` with mode 0700 (the XDG base-directory rule).
 bool makeFolders(const QString &folder);
 
+enum class ReplaceResult : std::uint8_t {
+    Replaced,
+    Failed,
+    // `path` is no longer the file that was read: another program changed it in the meantime.
+    ChangedSinceRead,
+};
+
 // Writes `bytes` to a new file beside `path` (temporaryfile.h), syncs it and renames it over
-// `path`, then syncs the folder. Each step up to the rename is checked; on any failure no
-// temporary file is left and `path` is as it was. A failed sync of the folder after the rename
-// is said on standard error and the save stands. When `keep` is given (`path` exists) the new
-// file takes its owner and group where the system allows it, its permission bits and its
-// extended attributes (fileattributes.h).
-bool replaceRegularFile(
-    const QString &path, const QByteArray &bytes, const std::optional<FileOwnership> &keep);
+// `path`, then syncs the folder. Each step up to the rename is checked, and so is, just before
+// it, that `path` is still the file `read` says (or still nothing); on any failure no temporary
+// file is left and `path` is as it was. A failed sync of the folder after the rename is said on
+// standard error and the save stands. When `keep` is given (`path` exists) the new file takes
+// its owner and group where the system allows it, its permission bits and its extended
+// attributes (fileattributes.h).
+ReplaceResult replaceRegularFile(const QString &path, const QByteArray &bytes,
+    const std::optional<FileOwnership> &keep, const std::optional<FileIdentity> &read);
 
 } // namespace settings

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
 #include <sys/file.h>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void attributesAreKept_data();
     void attributesAreKept();
     void failedFolderSyncIsSaidAndTheSaveStands();
+    void anotherProgramsChangeIsNotOverwritten_data();
+    void anotherProgramsChangeIsNotOverwritten();
     void rootFollowsOnlyTrustedLinks_data();
     void rootFollowsOnlyTrustedLinks();
 
@@ -668,6 +671,77 @@ void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
             QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     }
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\r\nTop=32\r\n"));
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+namespace {
+// How another program changes the settings file.
+enum class OtherWrite : std::uint8_t {
+    Replace, // writes a new file and renames it over the old one
+    EditInPlace, // rewrites the same file
+};
+} // namespace
+
+void TestProfileFile::anotherProgramsChangeIsNotOverwritten_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<OtherWrite>("how");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::newRow("replaced once: saved over their file") //
+        << true << OtherWrite::Replace << 1 << InjectedFault::None;
+    QTest::newRow("edited in place once: saved over their edit")
+        << true << OtherWrite::EditInPlace << 1 << InjectedFault::None;
+    QTest::newRow("created where there was none: saved over it")
+        << false << OtherWrite::Replace << 1 << InjectedFault::None;
+    QTest::newRow("changed again during the second try: refused")
+        << true << OtherWrite::Replace << 2 << InjectedFault::None;
+    QTest::newRow("changed again, named temporary file: refused")
+        << true << OtherWrite::EditInPlace << 2 << InjectedFault::NoUnnamedFiles;
+}
+
+void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
+{
+    // Another program writes the file while a save is between reading it and its rename: the
+    // save starts once more from their file, and gives up when that changes too.
+    QFETCH(bool, existed);
+    QFETCH(OtherWrite, how);
+    QFETCH(int, changes);
+    QFETCH(InjectedFault, fileSystem);
+    if (existed)
+        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
+    QByteArray theirs;
+    int changed = 0;
+    const auto theirSave = [&] {
+        if (changed == changes)
+            return;
+        ++changed;
+        theirs = "; theirs " + QByteArray::number(changed) + "\r\n[Properties]\r\nTop=9\r\n";
+        if (how == OtherWrite::EditInPlace) {
+            QFile file(filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(theirs), theirs.size());
+            return;
+        }
+        const QString mine = filePath() + QStringLiteral(".theirs");
+        QVERIFY(writeFileBytes(mine, theirs));
+        QCOMPARE(::renameat(AT_FDCWD, QFile::encodeName(mine).constData(), AT_FDCWD,
+                     QFile::encodeName(filePath()).constData()),
+            0);
+    };
+
+    bool saved = false;
+    {
+        const FaultGuard injected(fileSystem);
+        const BeforeFileSyncs meanwhile(theirSave);
+        saved = settings::ProfileFile(filePath()).writeStrings(entries);
+    }
+    QCOMPARE(changed, changes);
+    QCOMPARE(saved, changes == 1);
+    const std::optional<QByteArray> ours = settings::savedProfile(theirs, entries);
+    QVERIFY(ours);
+    QCOMPARE(readFileBytes(filePath()), saved ? *ours : theirs);
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
 }
 
