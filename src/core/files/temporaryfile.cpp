@@ -1,12 +1,16 @@
 #include "core/files/temporaryfile.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -14,7 +18,7 @@ namespace settings {
 
 namespace {
 constexpr int hexDigits = 16;
-constexpr QLatin1String suffix(".tmp");
+constexpr QByteArrayView suffix(".tmp");
 // Names beside the file to try before giving up on a folder that refuses new files.
 constexpr int attempts = 8;
 
@@ -29,14 +33,13 @@ QString temporaryNameBeside(const QString &path)
     return info.absolutePath() + u'/' + info.fileName() + u'.'
         + QStringLiteral("%1").arg(
             QRandomGenerator::system()->generate64(), hexDigits, 16, QLatin1Char('0'))
-        + suffix;
+        + QLatin1String(suffix);
 }
 
 // A temporary file whose lock is free belongs to a writer that is gone. The name is checked to
 // still be that file once it is locked, so a file that took its place in the meantime stays.
-void removeIfStale(const QString &name)
+void removeIfStale(const QByteArray &native)
 {
-    const QByteArray native = nativeName(name);
     const Descriptor fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened = {};
     struct stat named = {};
@@ -48,21 +51,37 @@ void removeIfStale(const QString &name)
     ::unlink(native.constData());
 }
 
+// Whether this run has yet to sweep beside `path`. Only a writer that is gone leaves a file to
+// sweep, and one that dies while this run goes on leaves it to the next run: a folder of many
+// entries is read once, not at every save.
+bool firstSweepBeside(const QString &path)
+{
+    static std::mutex guard;
+    static QSet<QString> swept;
+    const std::scoped_lock lock(guard);
+    if (swept.contains(path))
+        return false;
+    swept.insert(path);
+    return true;
+}
+
 void removeStaleTemporaryFiles(const QString &path)
 {
     const QFileInfo info(path);
+    if (!firstSweepBeside(info.absoluteFilePath()))
+        return;
     const QString folder = info.absolutePath();
     const std::unique_ptr<DIR, int (*)(DIR *)> entries(
         ::opendir(nativeName(folder).constData()), ::closedir);
     if (!entries)
         return;
-    QStringList stale;
+    const QByteArray fileName = nativeName(info.fileName());
+    QList<QByteArray> stale;
     while (const dirent *entry = ::readdir(entries.get())) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (isTemporaryName(name, info.fileName()))
-            stale.append(folder + u'/' + name);
+        if (isTemporaryName(static_cast<const char *>(entry->d_name), fileName))
+            stale.append(nativeName(folder) + '/' + entry->d_name);
     }
-    for (const QString &name : std::as_const(stale))
+    for (const QByteArray &name : std::as_const(stale))
         removeIfStale(name);
 }
 
@@ -78,14 +97,15 @@ QByteArray procNameOf(int fd)
 }
 } // namespace
 
-bool isTemporaryName(const QString &name, const QString &fileName)
+bool isTemporaryName(QByteArrayView name, QByteArrayView fileName)
 {
+    // Bytes, not QStrings: the sweep looks at every entry of the folder.
     const qsizetype digitsAt = fileName.size() + 1;
     if (name.size() != digitsAt + hexDigits + suffix.size() || !name.startsWith(fileName)
-        || name.at(fileName.size()) != u'.' || !name.endsWith(suffix))
+        || name.at(fileName.size()) != '.' || !name.endsWith(suffix))
         return false;
-    for (const QChar c : QStringView(name).sliced(digitsAt, hexDigits)) {
-        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'f'))
+    for (const char c : name.sliced(digitsAt, hexDigits)) {
+        if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'f'))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/files/descriptor.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <sys/types.h>
 
@@ -12,7 +13,7 @@ namespace settings {
 // Where the file system allows it the new file has no name while it is written (O_TMPFILE): a
 // process killed or stopped by a file-size limit at any moment leaves nothing behind. Elsewhere
 // it is named "<file name>.<16 hex digits>.tmp" and locked (flock) for as long as its writer
-// lives; each new TemporaryFile first removes such files beside the same file whose lock is free,
+// lives; the first TemporaryFile of a run beside a file removes such files whose lock is free,
 // which only a dead writer leaves. An unnamed file gets that name too, for the moment between
 // linking it into the folder and the rename.
 class TemporaryFile
@@ -45,7 +46,8 @@ private:
     QString m_name;
 };
 
-// Whether `name` is one of TemporaryFile's names for a file named `fileName`.
-bool isTemporaryName(const QString &name, const QString &fileName);
+// Whether `name` is one of TemporaryFile's names for a file named `fileName` (both in the
+// file-name encoding).
+bool isTemporaryName(QByteArrayView name, QByteArrayView fileName);
 
 } // namespace settings

@@ -615,6 +615,13 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     QStringList expected = others + QStringList{"Dgls141.ini", inProgress};
     expected.sort();
     QCOMPARE(folderEntries(), expected);
+
+    // The folder is read once per run, not at every save: a writer that dies while this one runs
+    // leaves its file to the next run.
+    const QString diedMeanwhile = QStringLiteral("Dgls141.ini.00000000deadbeef.tmp");
+    QVERIFY(writeFileBytes(m_dir->filePath(diedMeanwhile), "x"));
+    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("6"))));
+    QVERIFY(folderEntries().contains(diedMeanwhile));
 }
 
 void TestProfileFile::attributesAreKept_data()
