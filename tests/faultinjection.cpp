@@ -91,7 +91,7 @@ FileSizeLimit::~FileSizeLimit()
 
 // These replace the C library's functions for the whole test process; unarmed they do what the
 // system calls do.
-extern "C" int rename(const char *from, const char *to) noexcept
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
 {
     ++calls.renames;
     if (beforeRename) {
@@ -104,7 +104,7 @@ extern "C" int rename(const char *from, const char *to) noexcept
     }
     if (armed(InjectedFault::FolderVanishes))
         QDir(vanishingFolder).removeRecursively();
-    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
 }
 
 extern "C" int fsync(int fd)

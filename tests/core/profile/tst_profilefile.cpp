@@ -11,8 +11,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <climits>
 #include <csignal>
-#include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
 #include <sys/file.h>
@@ -54,6 +54,8 @@ private Q_SLOTS:
     void killedSaveLeavesNoTemporaryFile_data();
     void killedSaveLeavesNoTemporaryFile();
     void staleTemporaryFilesAreSwept();
+    void longNamesAreSaved_data();
+    void longNamesAreSaved();
     void attributesAreKept_data();
     void attributesAreKept();
     void failedFolderSyncIsSaidAndTheSaveStands();
@@ -624,6 +626,66 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     QVERIFY(folderEntries().contains(diedMeanwhile));
 }
 
+void TestProfileFile::longNamesAreSaved_data()
+{
+    // The settings file as a link to a file of a long name, or at a path near PATH_MAX bytes:
+    // the temporary name, 21 bytes longer than the file's own, must still fit.
+    QTest::addColumn<QString>("linkedName");
+    QTest::addColumn<int>("pathBytes");
+    QTest::addColumn<InjectedFault>("fileSystem");
+    for (const InjectedFault fileSystem : {InjectedFault::None, InjectedFault::NoUnnamedFiles}) {
+        const char *kind
+            = fileSystem == InjectedFault::None ? "unnamed temporary file" : "named temporary file";
+        QTest::addRow("%s: a link to a name of 240 bytes", kind)
+            << QString(236, u'n') + QStringLiteral(".ini") << 0 << fileSystem;
+        QTest::addRow("%s: a link to a name of 253 bytes, most of two bytes each", kind)
+            << QStringLiteral("x") + QString(125, u'\u00e9') + QStringLiteral("yy") << 0
+            << fileSystem;
+        QTest::addRow("%s: a path 5 bytes short of PATH_MAX", kind)
+            << QString() << PATH_MAX - 1 - 5 << fileSystem;
+    }
+}
+
+void TestProfileFile::longNamesAreSaved()
+{
+    QFETCH(QString, linkedName);
+    QFETCH(int, pathBytes);
+    QFETCH(InjectedFault, fileSystem);
+    const auto bytes = [](const QString &name) { return QFile::encodeName(name).size(); };
+    const QString fileName = QStringLiteral("Dgls141.ini");
+    QString folder = m_dir->path();
+    if (pathBytes > 0) {
+        while (pathBytes - bytes(folder) - 1 - bytes(fileName) > NAME_MAX + 1)
+            folder += u'/' + QString(250, u'd');
+        folder += u'/' + QString(pathBytes - bytes(folder) - 2 - bytes(fileName), u'e');
+    }
+    const QString path = folder + u'/' + fileName;
+    QCOMPARE(bytes(path), pathBytes > 0 ? pathBytes : bytes(path));
+    const QString target
+        = linkedName.isEmpty() ? path : m_dir->filePath(QStringLiteral("real/") + linkedName);
+    QVERIFY(writeFileBytes(target, "[Properties]\r\nTop=1\r\n"));
+    if (!linkedName.isEmpty())
+        QVERIFY(QFile::link(target, path));
+    if (!linkedName.isEmpty()) {
+        // A writer that died left its temporary file, the name cut at the start of a character.
+        QString prefix = linkedName;
+        while (bytes(prefix) > NAME_MAX - 21)
+            prefix.chop(1);
+        QVERIFY(writeFileBytes(
+            m_dir->filePath(QStringLiteral("real/%1.0123456789abcdef.tmp").arg(prefix)), "x"));
+    }
+
+    {
+        const FaultGuard injected(fileSystem);
+        QVERIFY(settings::ProfileFile(path).writeString(
+            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
+    QCOMPARE(QFileInfo(path).isSymLink(), !linkedName.isEmpty());
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QFileInfo(target).fileName()});
+}
+
 void TestProfileFile::attributesAreKept_data()
 {
     QTest::addColumn<InjectedFault>("fault");
@@ -733,7 +795,7 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
         }
         const QString mine = filePath() + QStringLiteral(".theirs");
         QVERIFY(writeFileBytes(mine, theirs));
-        QCOMPARE(::renameat(AT_FDCWD, QFile::encodeName(mine).constData(), AT_FDCWD,
+        QCOMPARE(::rename(QFile::encodeName(mine).constData(),
                      QFile::encodeName(filePath()).constData()),
             0);
     };
