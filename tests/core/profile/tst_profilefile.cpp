@@ -1,4 +1,5 @@
 #include "core/files/regularfile.h"
+#include "core/files/temporaryfile.h"
 #include "core/profile/profilefile.h"
 #include "faultinjection.h"
 #include "filebytes.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void killedSaveLeavesNoTemporaryFile_data();
     void killedSaveLeavesNoTemporaryFile();
     void staleTemporaryFilesAreSwept();
+    void newFileWhileItIsWritten_data();
+    void newFileWhileItIsWritten();
     void longNamesAreSaved_data();
     void longNamesAreSaved();
     void attributesAreKept_data();
@@ -624,6 +627,45 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     QVERIFY(writeFileBytes(m_dir->filePath(diedMeanwhile), "x"));
     QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("6"))));
     QVERIFY(folderEntries().contains(diedMeanwhile));
+}
+
+void TestProfileFile::newFileWhileItIsWritten_data()
+{
+    QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::newRow("unnamed temporary file: no name to leave behind") << InjectedFault::None;
+    QTest::newRow("named temporary file: locked against another run's sweep")
+        << InjectedFault::NoUnnamedFiles;
+}
+
+void TestProfileFile::newFileWhileItIsWritten()
+{
+    QFETCH(InjectedFault, fileSystem);
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    QStringList entries;
+    bool locked = false;
+    const auto look = [&] {
+        entries = folderEntries();
+        entries.removeOne(QStringLiteral("Dgls141.ini"));
+        if (entries.size() != 1)
+            return;
+        // Another process's sweep opens the file anew: a lock of its own must not be granted.
+        QFile other(m_dir->filePath(entries.first()));
+        locked = other.open(QIODevice::ReadOnly) && ::flock(other.handle(), LOCK_EX | LOCK_NB) != 0
+            && errno == EWOULDBLOCK;
+    };
+    {
+        const FaultGuard injected(fileSystem);
+        const BeforeFileSyncs meanwhile(look);
+        QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
+    }
+    if (fileSystem == InjectedFault::None) {
+        QCOMPARE(entries, QStringList());
+        return;
+    }
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(settings::isTemporaryName(
+        QFile::encodeName(entries.first()), QByteArrayView("Dgls141.ini")));
+    QVERIFY(locked);
 }
 
 void TestProfileFile::longNamesAreSaved_data()
