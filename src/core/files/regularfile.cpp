@@ -96,13 +96,14 @@ FileIdentity identityOf(const struct stat &status)
         nanoseconds(status.st_ctim)};
 }
 
-// Whether `path` is still the file that was read, or still nothing. A rename cannot compare
-// and swap: what another program does between this look and the rename is still lost, but that
-// is microseconds, not the whole save.
-bool isUnchanged(const QString &path, const std::optional<FileIdentity> &read)
+// Whether the name that `file` replaces is still the file that was read, or still nothing. A
+// rename cannot compare and swap: what another program does between this look and the rename is
+// still lost, but that is microseconds, not the whole save.
+bool isUnchanged(const TemporaryFile &file, const std::optional<FileIdentity> &read)
 {
     struct stat status = {};
-    if (::lstat(nativeName(path).constData(), &status) != 0)
+    if (::fstatat(file.folder(), file.replacedName().constData(), &status, AT_SYMLINK_NOFOLLOW)
+        != 0)
         return errno == ENOENT && !read;
     return read && identityOf(status) == *read;
 }
@@ -278,7 +279,7 @@ ReplaceResult replaceRegularFile(const QString &path, const QByteArray &bytes,
     }
     if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
         return ReplaceResult::Failed;
-    if (!isUnchanged(path, read))
+    if (!isUnchanged(file, read))
         return ReplaceResult::ChangedSinceRead;
     if (!file.commit())
         return ReplaceResult::Failed;

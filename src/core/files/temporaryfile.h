@@ -32,6 +32,9 @@ public:
 
     bool isOpen() const { return m_fd.isOpen(); }
     int fd() const { return m_fd.get(); }
+    // The folder the file is made in, and the name within it that commit() replaces.
+    int folder() const { return m_folder.get(); }
+    const QByteArray &replacedName() const { return m_fileName; }
     // Gives the written and synced file its name beside `path`, closes it and renames it over
     // `path`; each step is checked.
     bool commit();
