@@ -17,6 +17,7 @@ namespace {
 unsigned armedFaults = 0;
 QString vanishingFolder;
 std::function<void()> beforeRename;
+std::function<void()> beforeFileSync;
 WriteCalls calls;
 
 bool armed(InjectedFault fault)
@@ -39,6 +40,16 @@ BeforeNextRename::BeforeNextRename(std::function<void()> action)
 BeforeNextRename::~BeforeNextRename()
 {
     beforeRename = nullptr;
+}
+
+BeforeFileSyncs::BeforeFileSyncs(std::function<void()> action)
+{
+    beforeFileSync = std::move(action);
+}
+
+BeforeFileSyncs::~BeforeFileSyncs()
+{
+    beforeFileSync = nullptr;
 }
 
 WriteCalls writeCallsSoFar()
@@ -80,7 +91,7 @@ FileSizeLimit::~FileSizeLimit()
 
 // These replace the C library's functions for the whole test process; unarmed they do what the
 // system calls do.
-extern "C" int rename(const char *from, const char *to) noexcept
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
 {
     ++calls.renames;
     if (beforeRename) {
@@ -93,12 +104,14 @@ extern "C" int rename(const char *from, const char *to) noexcept
     }
     if (armed(InjectedFault::FolderVanishes))
         QDir(vanishingFolder).removeRecursively();
-    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
 }
 
 extern "C" int fsync(int fd)
 {
     ++calls.syncs;
+    if (beforeFileSync && !isFolder(fd))
+        beforeFileSync();
     if (armed(InjectedFault::FailingSync)
         || (armed(InjectedFault::FailingFolderSync) && isFolder(fd))) {
         errno = EIO;

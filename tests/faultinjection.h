@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <sys/resource.h>
 
-// Faults of a save injected into this test process. The program's file code calls rename(),
+// Faults of a save injected into this test process. The program's file code calls renameat(),
 // fsync(), openat(), fchown(), fchmod(), llistxattr(), lgetxattr() and fsetxattr() as usual; this
 // test's own definitions of them (faultinjection.cpp) fail on request, and count the syncs and
 // renames.
@@ -15,7 +15,7 @@ enum class InjectedFault : std::uint8_t {
     None,
     FailingSync, // fsync() reports an I/O error
     FailingFolderSync, // fsync() of a folder reports an I/O error, that of a file works
-    FailingRename, // rename() reports an I/O error
+    FailingRename, // renameat() reports an I/O error
     FolderVanishes, // the file's folder is removed just before the rename
     NoUnnamedFiles, // the file system has no O_TMPFILE (openat() reports EOPNOTSUPP)
     FailingAttributeCopy, // fsetxattr() reports that the attribute is not allowed
@@ -39,7 +39,7 @@ public:
     FaultGuard &operator=(const FaultGuard &) = delete;
 };
 
-// Runs `action` once, at the next rename(), just before it: another program's save in between.
+// Runs `action` once, at the next renameat(), just before it: another program's save in between.
 class BeforeNextRename
 {
 public:
@@ -49,7 +49,18 @@ public:
     BeforeNextRename &operator=(const BeforeNextRename &) = delete;
 };
 
-// How many fsync() and rename() calls this process made so far.
+// Runs `action` before every fsync() of a file (not of a folder) while it lives: another
+// program at work while a save writes its new file.
+class BeforeFileSyncs
+{
+public:
+    explicit BeforeFileSyncs(std::function<void()> action);
+    ~BeforeFileSyncs();
+    BeforeFileSyncs(const BeforeFileSyncs &) = delete;
+    BeforeFileSyncs &operator=(const BeforeFileSyncs &) = delete;
+};
+
+// How many fsync() and renameat() calls this process made so far.
 struct WriteCalls
 {
     int syncs = 0;

@@ -4,9 +4,9 @@
 #include "core/files/fileattributes.h"
 #include "core/files/temporaryfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QtGlobal>
 #include <cerrno>
 #include <climits>
@@ -113,6 +113,26 @@ bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
     return !lost;
 }
 
+FileIdentity identityOf(const struct stat &status)
+{
+    const auto nanoseconds
+        = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return {status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+        nanoseconds(status.st_ctim)};
+}
+
+// Whether the name that `file` replaces is still the file that was read, or still nothing. A
+// rename cannot compare and swap: what another program does between this look and the rename is
+// still lost, but that is microseconds, not the whole save.
+bool isUnchanged(const TemporaryFile &file, const std::optional<FileIdentity> &read)
+{
+    struct stat status = {};
+    if (::fstatat(file.folder(), file.replacedName().constData(), &status, AT_SYMLINK_NOFOLLOW)
+        != 0)
+        return errno == ENOENT && !read;
+    return read && identityOf(status) == *read;
+}
+
 void syncFolder(const QString &folder)
 {
     // Makes the rename itself durable. The file is already replaced, and every reader sees the
@@ -124,9 +144,9 @@ void syncFolder(const QString &folder)
             std::strerror(errno));
 }
 
-// Where the link at `link` points, as an absolute path. Read directly: QFileInfo would also look
-// at the target, following a loop to the kernel's limit at every step.
-std::optional<QString> linkTarget(const QString &link)
+// What the link at `link` holds, as written in it. Read directly: QFileInfo would also look at
+// the target, following a loop to the kernel's limit at every step.
+std::optional<QString> linkContent(const QString &link)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
     const ssize_t size
@@ -138,30 +158,56 @@ std::optional<QString> linkTarget(const QString &link)
     const QString name = QFile::decodeName(target);
     if (QFile::encodeName(name) != target)
         return std::nullopt;
-    return QDir::cleanPath(name.startsWith(u'/') ? name : folderOf(link) + u'/' + name);
+    return name;
+}
+
+QString orRoot(const QString &folder)
+{
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
 }
 
 // As root, a link is followed only when root or the owner of the folder it sits in owns it (the
 // rule of the kernel's protected_symlinks): another user's link in a folder that is not theirs
 // would let them point root at any file.
-bool mayFollow(const QString &link, const struct stat &status)
+bool mayFollow(const QString &folder, const struct stat &status)
 {
     if (::geteuid() != 0 || status.st_uid == 0)
         return true;
-    struct stat folder = {};
-    return ::stat(nativeName(folderOf(link)).constData(), &folder) == 0
-        && folder.st_uid == status.st_uid;
+    struct stat owner = {};
+    return ::stat(nativeName(orRoot(folder)).constData(), &owner) == 0
+        && owner.st_uid == status.st_uid;
 }
 
-// The owner of a link that root follows without owning it must also own the file the links lead
-// to: in a user's own config folder that user's link could otherwise still point root at
-// (or make root create) any file.
-bool leadsToOwnFile(const std::optional<uid_t> &linkOwner, const QString &target)
+// One step of the walk along a path: a name to look up in the folder reached so far, or, as
+// root, the end of a link that another user owns. What such a link leads to must be that user's
+// own: in their own config folder their link could otherwise still point root at (or make root
+// create) any file, or put any folder in place of the settings folder.
+struct Step
 {
-    if (!linkOwner)
-        return true;
-    struct stat status = {};
-    return ::lstat(nativeName(target).constData(), &status) == 0 && status.st_uid == *linkOwner;
+    QString name;
+    std::optional<uid_t> endOfLinkOwnedBy = std::nullopt;
+};
+
+QList<Step> stepsOf(const QString &path)
+{
+    QList<Step> steps;
+    for (const QString &name : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (name != u'.')
+            steps.append({name});
+    }
+    return steps;
+}
+
+// The path of a file or folder that does not exist yet: the names still to come, which the save
+// creates. A link of another user's that leads there leads to none of their files.
+std::optional<QString> missingPath(QString path, const QList<Step> &rest)
+{
+    for (const Step &step : rest) {
+        if (step.endOfLinkOwnedBy || step.name == QLatin1String(".."))
+            return std::nullopt;
+        path += u'/' + step.name;
+    }
+    return path;
 }
 } // namespace
 
@@ -182,30 +228,54 @@ RegularFile readRegularFile(const QString &path)
         return file;
     file.state = RegularFile::State::Read;
     file.ownership = {status.st_uid, status.st_gid, status.st_mode};
+    file.identity = identityOf(status);
     return file;
 }
 
 std::optional<QString> writeTarget(const QString &path)
 {
-    QString current = QFileInfo(path).absoluteFilePath();
+    // Each name is looked up in the folder reached so far, as the kernel looks up a path: the
+    // rules apply to a link at every component (one in place of the settings folder as well as
+    // one in place of the file), and ".." after a link leaves the folder it led to.
+    QList<Step> steps = stepsOf(QFileInfo(path).absoluteFilePath());
+    QString reached; // empty for the root folder
     // As root, the owner of a link of the way that root does not own.
     std::optional<uid_t> othersLink;
-    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
+    int links = 0;
+    while (!steps.isEmpty()) {
+        const Step step = steps.takeFirst();
         struct stat status = {};
-        if (::lstat(nativeName(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            if (!leadsToOwnFile(othersLink, current))
+        if (step.endOfLinkOwnedBy) {
+            if (::lstat(nativeName(orRoot(reached)).constData(), &status) != 0
+                || status.st_uid != *step.endOfLinkOwnedBy)
                 return std::nullopt;
-            return current;
+            continue;
         }
-        const std::optional<QString> next = linkTarget(current);
-        if (!next || !mayFollow(current, status)
+        if (step.name == QLatin1String("..")) {
+            reached.truncate(qMax(reached.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString next = reached + u'/' + step.name;
+        if (::lstat(nativeName(next).constData(), &status) != 0)
+            return errno == ENOENT ? missingPath(next, steps) : std::nullopt;
+        if (!S_ISLNK(status.st_mode)) {
+            reached = next;
+            continue;
+        }
+        const std::optional<QString> content = linkContent(next);
+        if (++links > maxLinkDepth || !content || !mayFollow(reached, status)
             || (status.st_uid != 0 && othersLink && *othersLink != status.st_uid))
             return std::nullopt;
-        if (status.st_uid != 0 && ::geteuid() == 0)
+        QList<Step> followed = stepsOf(*content);
+        if (status.st_uid != 0 && ::geteuid() == 0) {
             othersLink = status.st_uid;
-        current = *next;
+            followed.append({QString(), status.st_uid});
+        }
+        if (content->startsWith(u'/'))
+            reached.clear();
+        steps = followed + steps;
     }
-    return std::nullopt;
+    return orRoot(reached);
 }
 
 bool makeFolders(const QString &folder)
@@ -219,22 +289,26 @@ bool makeFolders(const QString &folder)
     return ::mkdir(nativeName(folder).constData(), 0700) == 0 || errno == EEXIST;
 }
 
-bool replaceRegularFile(
-    const QString &path, const QByteArray &bytes, const std::optional<FileOwnership> &keep)
+ReplaceResult replaceRegularFile(const QString &path, const QByteArray &bytes,
+    const std::optional<FileOwnership> &keep, const std::optional<FileIdentity> &read)
 {
     // A new file gets the mode the user's umask gives, as any program's new file does; a
     // replacement starts private and then takes the old file's bits.
     TemporaryFile file(path, keep ? 0600 : 0666);
     if (!file.isOpen())
-        return false;
+        return ReplaceResult::Failed;
     if (keep) {
         if (!takeOwnership(file.fd(), *keep, path) || !copyExtendedAttributes(path, file.fd()))
-            return false;
+            return ReplaceResult::Failed;
     }
-    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.commit())
-        return false;
+    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+        return ReplaceResult::Failed;
+    if (!isUnchanged(file, read))
+        return ReplaceResult::ChangedSinceRead;
+    if (!file.commit())
+        return ReplaceResult::Failed;
     syncFolder(folderOf(path));
-    return true;
+    return ReplaceResult::Replaced;
 }
 
 } // namespace settings

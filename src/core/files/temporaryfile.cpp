@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -14,7 +18,7 @@ namespace settings {
 
 namespace {
 constexpr int hexDigits = 16;
-constexpr QLatin1String suffix(".tmp");
+constexpr QByteArrayView suffix(".tmp");
 // Names beside the file to try before giving up on a folder that refuses new files.
 constexpr int attempts = 8;
 
@@ -23,47 +27,90 @@ QByteArray nativeName(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString temporaryNameBeside(const QString &path)
+// The start of a temporary name: the file's own name, cut short (at the start of a character)
+// where the whole name would be longer than a folder allows.
+QByteArrayView temporaryPrefix(QByteArrayView fileName)
 {
-    const QFileInfo info(path);
-    return info.absolutePath() + u'/' + info.fileName() + u'.'
-        + QStringLiteral("%1").arg(
-            QRandomGenerator::system()->generate64(), hexDigits, 16, QLatin1Char('0'))
-        + suffix;
+    qsizetype size = qMin(fileName.size(), qsizetype(NAME_MAX) - 1 - hexDigits - suffix.size());
+    while (size > 0 && size < fileName.size() && (uchar(fileName.at(size)) & 0xC0) == 0x80)
+        --size;
+    return fileName.first(size);
+}
+
+QByteArray temporaryNameFor(QByteArrayView fileName)
+{
+    QByteArray name = temporaryPrefix(fileName).toByteArray();
+    name += '.';
+    name += QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                .rightJustified(hexDigits, '0');
+    name += suffix;
+    return name;
+}
+
+bool hasTemporaryForm(QByteArrayView name, QByteArrayView prefix)
+{
+    // Bytes, not QStrings: the sweep looks at every entry of the folder.
+    const qsizetype digitsAt = prefix.size() + 1;
+    if (name.size() != digitsAt + hexDigits + suffix.size() || !name.startsWith(prefix)
+        || name.at(prefix.size()) != '.' || !name.endsWith(suffix))
+        return false;
+    for (const char c : name.sliced(digitsAt, hexDigits)) {
+        if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'f'))
+            return false;
+    }
+    return true;
 }
 
 // A temporary file whose lock is free belongs to a writer that is gone. The name is checked to
 // still be that file once it is locked, so a file that took its place in the meantime stays.
-void removeIfStale(const QString &name)
+void removeIfStale(int folder, const QByteArray &name)
 {
-    const QByteArray native = nativeName(name);
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor fd(
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened = {};
     struct stat named = {};
     if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
         || opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
-        || ::lstat(native.constData(), &named) != 0 || named.st_ino != opened.st_ino
-        || named.st_dev != opened.st_dev)
+        || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
         return;
-    ::unlink(native.constData());
+    ::unlinkat(folder, name.constData(), 0);
 }
 
-void removeStaleTemporaryFiles(const QString &path)
+// Whether this run has yet to sweep beside `path`. Only a writer that is gone leaves a file to
+// sweep, and one that dies while this run goes on leaves it to the next run: a folder of many
+// entries is read once, not at every save.
+bool firstSweepBeside(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const std::unique_ptr<DIR, int (*)(DIR *)> entries(
-        ::opendir(nativeName(folder).constData()), ::closedir);
-    if (!entries)
+    static std::mutex guard;
+    static QSet<QString> swept;
+    const std::scoped_lock lock(guard);
+    if (swept.contains(path))
+        return false;
+    swept.insert(path);
+    return true;
+}
+
+void removeStaleTemporaryFiles(int folder, QByteArrayView fileName)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return;
-    QStringList stale;
-    while (const dirent *entry = ::readdir(entries.get())) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (isTemporaryName(name, info.fileName()))
-            stale.append(folder + u'/' + name);
+    // The listing owns the descriptor from here on.
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::fdopendir(listing), ::closedir);
+    if (!entries) {
+        ::close(listing);
+        return;
     }
-    for (const QString &name : std::as_const(stale))
-        removeIfStale(name);
+    const QByteArrayView prefix = temporaryPrefix(fileName);
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(entries.get())) {
+        const auto *name = static_cast<const char *>(entry->d_name);
+        if (hasTemporaryForm(name, prefix))
+            stale.append(name);
+    }
+    for (const QByteArray &name : std::as_const(stale))
+        removeIfStale(folder, name);
 }
 
 bool canLinkUnnamedFiles()
@@ -78,27 +125,22 @@ QByteArray procNameOf(int fd)
 }
 } // namespace
 
-bool isTemporaryName(const QString &name, const QString &fileName)
+bool isTemporaryName(QByteArrayView name, QByteArrayView fileName)
 {
-    const qsizetype digitsAt = fileName.size() + 1;
-    if (name.size() != digitsAt + hexDigits + suffix.size() || !name.startsWith(fileName)
-        || name.at(fileName.size()) != u'.' || !name.endsWith(suffix))
-        return false;
-    for (const QChar c : QStringView(name).sliced(digitsAt, hexDigits)) {
-        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'f'))
-            return false;
-    }
-    return true;
+    return hasTemporaryForm(name, temporaryPrefix(fileName));
 }
 
-TemporaryFile::TemporaryFile(QString path, mode_t mode)
-    : m_path(std::move(path))
+TemporaryFile::TemporaryFile(const QString &path, mode_t mode)
+    : m_folder(::open(
+        nativeName(QFileInfo(path).absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    , m_fileName(nativeName(QFileInfo(path).fileName()))
 {
-    removeStaleTemporaryFiles(m_path);
-    if (canLinkUnnamedFiles()) {
-        m_fd.reset(::openat(AT_FDCWD, nativeName(QFileInfo(m_path).absolutePath()).constData(),
-            O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    }
+    if (!m_folder.isOpen())
+        return;
+    if (firstSweepBeside(QFileInfo(path).absoluteFilePath()))
+        removeStaleTemporaryFiles(m_folder.get(), m_fileName);
+    if (canLinkUnnamedFiles())
+        m_fd.reset(::openat(m_folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (m_fd.isOpen()) {
         lock();
         return;
@@ -121,9 +163,9 @@ bool TemporaryFile::lock()
 
 bool TemporaryFile::openNamed(mode_t mode)
 {
-    const QString name = temporaryNameBeside(m_path);
-    m_fd.reset(::open(
-        nativeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    const QByteArray name = temporaryNameFor(m_fileName);
+    m_fd.reset(::openat(m_folder.get(), name.constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!m_fd.isOpen())
         return false;
     struct stat status = {};
@@ -141,7 +183,7 @@ bool TemporaryFile::openNamed(mode_t mode)
 TemporaryFile::~TemporaryFile()
 {
     if (!m_name.isEmpty())
-        ::unlink(nativeName(m_name).constData());
+        ::unlinkat(m_folder.get(), m_name.constData(), 0);
 }
 
 bool TemporaryFile::takeName()
@@ -149,9 +191,9 @@ bool TemporaryFile::takeName()
     if (!m_name.isEmpty())
         return true;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const QString name = temporaryNameBeside(m_path);
-        if (::linkat(AT_FDCWD, procNameOf(m_fd.get()).constData(), AT_FDCWD,
-                nativeName(name).constData(), AT_SYMLINK_FOLLOW)
+        const QByteArray name = temporaryNameFor(m_fileName);
+        if (::linkat(AT_FDCWD, procNameOf(m_fd.get()).constData(), m_folder.get(), name.constData(),
+                AT_SYMLINK_FOLLOW)
             == 0) {
             m_name = name;
             return true;
@@ -166,7 +208,7 @@ bool TemporaryFile::commit()
 {
     if (!takeName() || !m_fd.close())
         return false;
-    if (::rename(nativeName(m_name).constData(), nativeName(m_path).constData()) != 0)
+    if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_fileName.constData()) != 0)
         return false;
     m_name.clear();
     return true;

@@ -62,25 +62,42 @@ bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
 {
     if (m_path.isEmpty())
         return false;
+    // Another program's change made while the save composed its text is not overwritten: the
+    // save starts again from what is there now, once. A file that keeps changing is refused.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (replaceOnce(entries)) {
+        case ReplaceResult::Replaced:
+            return true;
+        case ReplaceResult::Failed:
+            return false;
+        case ReplaceResult::ChangedSinceRead:
+            break;
+        }
+    }
+    return false;
+}
+
+ReplaceResult ProfileFile::replaceOnce(const QList<ProfileEntry> &entries) const
+{
     const std::optional<QString> target = writeTarget(m_path);
     if (!target)
-        return false;
+        return ReplaceResult::Failed;
     const QString folder = QFileInfo(*target).absolutePath();
     if (!makeFolders(folder) || !allowsWriting(QFileInfo(folder)))
-        return false;
+        return ReplaceResult::Failed;
 
     // The target as it is now, never through a link that appeared since writeTarget().
     const RegularFile old = readRegularFile(*target);
     if (old.state == RegularFile::State::Refused)
-        return false;
+        return ReplaceResult::Failed;
     const bool exists = old.state == RegularFile::State::Read;
     if (exists && !allowsWriting(QFileInfo(*target)))
-        return false;
+        return ReplaceResult::Failed;
     const std::optional<QByteArray> bytes = savedProfile(old.bytes, entries);
     if (!bytes)
-        return false;
+        return ReplaceResult::Failed;
     return replaceRegularFile(
-        *target, *bytes, exists ? std::optional(old.ownership) : std::nullopt);
+        *target, *bytes, exists ? std::optional(old.ownership) : std::nullopt, old.identity);
 }
 
 bool ProfileFile::writeString(const QString &section, const QString &key, const QString &value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/regularfile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,14 +45,17 @@ public:
     // symbolic link stays a link and its target is written. Missing folders are created (mode
     // 0700). Returns false when the write is refused: a read-only file, a folder that cannot be
     // written, an unreadable, oversized or non-regular file, a link loop, an entry the format
-    // cannot hold, an owner, group, mode, ACL or security label the new file cannot keep, or
-    // any step of the write failing (a full disk, a failed sync or rename). The file is then as
-    // it was, whichever entry or step refused it, and no temporary file is left.
+    // cannot hold, an owner, group, mode, ACL or security label the new file cannot keep, any
+    // step of the write failing (a full disk, a failed sync or rename), or a file that another
+    // program changed during the save, and again during a second try from its new content. The
+    // file is then as it was, whichever entry or step refused it, and no temporary file is left.
     bool writeStrings(const QList<ProfileEntry> &entries);
     // writeStrings() of one entry.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
 private:
+    ReplaceResult replaceOnce(const QList<ProfileEntry> &entries) const;
+
     QString m_path;
 };
 

@@ -1,4 +1,5 @@
 #include "core/files/regularfile.h"
+#include "core/files/temporaryfile.h"
 #include "core/profile/profilefile.h"
 #include "faultinjection.h"
 #include "filebytes.h"
@@ -11,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <climits>
 #include <csignal>
 #include <linux/magic.h>
 #include <memory>
@@ -53,11 +55,17 @@ private Q_SLOTS:
     void killedSaveLeavesNoTemporaryFile_data();
     void killedSaveLeavesNoTemporaryFile();
     void staleTemporaryFilesAreSwept();
+    void newFileWhileItIsWritten_data();
+    void newFileWhileItIsWritten();
+    void longNamesAreSaved_data();
+    void longNamesAreSaved();
     void attributesAreKept_data();
     void attributesAreKept();
     void ownershipIsKeptOrTheSaveRefused_data();
     void ownershipIsKeptOrTheSaveRefused();
     void failedFolderSyncIsSaidAndTheSaveStands();
+    void anotherProgramsChangeIsNotOverwritten_data();
+    void anotherProgramsChangeIsNotOverwritten();
     void rootFollowsOnlyTrustedLinks_data();
     void rootFollowsOnlyTrustedLinks();
 
@@ -615,6 +623,112 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     QStringList expected = others + QStringList{"Dgls141.ini", inProgress};
     expected.sort();
     QCOMPARE(folderEntries(), expected);
+
+    // The folder is read once per run, not at every save: a writer that dies while this one runs
+    // leaves its file to the next run.
+    const QString diedMeanwhile = QStringLiteral("Dgls141.ini.00000000deadbeef.tmp");
+    QVERIFY(writeFileBytes(m_dir->filePath(diedMeanwhile), "x"));
+    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("6"))));
+    QVERIFY(folderEntries().contains(diedMeanwhile));
+}
+
+void TestProfileFile::newFileWhileItIsWritten_data()
+{
+    QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::newRow("unnamed temporary file: no name to leave behind") << InjectedFault::None;
+    QTest::newRow("named temporary file: locked against another run's sweep")
+        << InjectedFault::NoUnnamedFiles;
+}
+
+void TestProfileFile::newFileWhileItIsWritten()
+{
+    QFETCH(InjectedFault, fileSystem);
+    QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    QStringList entries;
+    bool locked = false;
+    const auto look = [&] {
+        entries = folderEntries();
+        entries.removeOne(QStringLiteral("Dgls141.ini"));
+        if (entries.size() != 1)
+            return;
+        // Another process's sweep opens the file anew: a lock of its own must not be granted.
+        QFile other(m_dir->filePath(entries.first()));
+        locked = other.open(QIODevice::ReadOnly) && ::flock(other.handle(), LOCK_EX | LOCK_NB) != 0
+            && errno == EWOULDBLOCK;
+    };
+    {
+        const FaultGuard injected(fileSystem);
+        const BeforeFileSyncs meanwhile(look);
+        QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
+    }
+    if (fileSystem == InjectedFault::None) {
+        QCOMPARE(entries, QStringList());
+        return;
+    }
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(settings::isTemporaryName(
+        QFile::encodeName(entries.first()), QByteArrayView("Dgls141.ini")));
+    QVERIFY(locked);
+}
+
+void TestProfileFile::longNamesAreSaved_data()
+{
+    // The settings file as a link to a file of a long name, or at a path near PATH_MAX bytes:
+    // the temporary name, 21 bytes longer than the file's own, must still fit.
+    QTest::addColumn<QString>("linkedName");
+    QTest::addColumn<int>("pathBytes");
+    QTest::addColumn<InjectedFault>("fileSystem");
+    for (const InjectedFault fileSystem : {InjectedFault::None, InjectedFault::NoUnnamedFiles}) {
+        const char *kind
+            = fileSystem == InjectedFault::None ? "unnamed temporary file" : "named temporary file";
+        QTest::addRow("%s: a link to a name of 240 bytes", kind)
+            << QString(236, u'n') + QStringLiteral(".ini") << 0 << fileSystem;
+        QTest::addRow("%s: a link to a name of 253 bytes, most of two bytes each", kind)
+            << QStringLiteral("x") + QString(125, u'\u00e9') + QStringLiteral("yy") << 0
+            << fileSystem;
+        QTest::addRow("%s: a path 5 bytes short of PATH_MAX", kind)
+            << QString() << PATH_MAX - 1 - 5 << fileSystem;
+    }
+}
+
+void TestProfileFile::longNamesAreSaved()
+{
+    QFETCH(QString, linkedName);
+    QFETCH(int, pathBytes);
+    QFETCH(InjectedFault, fileSystem);
+    const auto bytes = [](const QString &name) { return QFile::encodeName(name).size(); };
+    const QString fileName = QStringLiteral("Dgls141.ini");
+    QString folder = m_dir->path();
+    if (pathBytes > 0) {
+        while (pathBytes - bytes(folder) - 1 - bytes(fileName) > NAME_MAX + 1)
+            folder += u'/' + QString(250, u'd');
+        folder += u'/' + QString(pathBytes - bytes(folder) - 2 - bytes(fileName), u'e');
+    }
+    const QString path = folder + u'/' + fileName;
+    QCOMPARE(bytes(path), pathBytes > 0 ? pathBytes : bytes(path));
+    const QString target
+        = linkedName.isEmpty() ? path : m_dir->filePath(QStringLiteral("real/") + linkedName);
+    QVERIFY(writeFileBytes(target, "[Properties]\r\nTop=1\r\n"));
+    if (!linkedName.isEmpty())
+        QVERIFY(QFile::link(target, path));
+    if (!linkedName.isEmpty()) {
+        // A writer that died left its temporary file, the name cut at the start of a character.
+        QString prefix = linkedName;
+        while (bytes(prefix) > NAME_MAX - 21)
+            prefix.chop(1);
+        QVERIFY(writeFileBytes(
+            m_dir->filePath(QStringLiteral("real/%1.0123456789abcdef.tmp").arg(prefix)), "x"));
+    }
+
+    {
+        const FaultGuard injected(fileSystem);
+        QVERIFY(settings::ProfileFile(path).writeString(
+            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
+    QCOMPARE(QFileInfo(path).isSymLink(), !linkedName.isEmpty());
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QFileInfo(target).fileName()});
 }
 
 void TestProfileFile::attributesAreKept_data()
@@ -806,52 +920,139 @@ void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
 }
 
+namespace {
+// How another program changes the settings file.
+enum class OtherWrite : std::uint8_t {
+    Replace, // writes a new file and renames it over the old one
+    EditInPlace, // rewrites the same file
+};
+} // namespace
+
+void TestProfileFile::anotherProgramsChangeIsNotOverwritten_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<OtherWrite>("how");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::newRow("replaced once: saved over their file") //
+        << true << OtherWrite::Replace << 1 << InjectedFault::None;
+    QTest::newRow("edited in place once: saved over their edit")
+        << true << OtherWrite::EditInPlace << 1 << InjectedFault::None;
+    QTest::newRow("created where there was none: saved over it")
+        << false << OtherWrite::Replace << 1 << InjectedFault::None;
+    QTest::newRow("changed again during the second try: refused")
+        << true << OtherWrite::Replace << 2 << InjectedFault::None;
+    QTest::newRow("changed again, named temporary file: refused")
+        << true << OtherWrite::EditInPlace << 2 << InjectedFault::NoUnnamedFiles;
+}
+
+void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
+{
+    // Another program writes the file while a save is between reading it and its rename: the
+    // save starts once more from their file, and gives up when that changes too.
+    QFETCH(bool, existed);
+    QFETCH(OtherWrite, how);
+    QFETCH(int, changes);
+    QFETCH(InjectedFault, fileSystem);
+    if (existed)
+        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+    const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
+    QByteArray theirs;
+    int changed = 0;
+    const auto theirSave = [&] {
+        if (changed == changes)
+            return;
+        ++changed;
+        theirs = "; theirs " + QByteArray::number(changed) + "\r\n[Properties]\r\nTop=9\r\n";
+        if (how == OtherWrite::EditInPlace) {
+            QFile file(filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(theirs), theirs.size());
+            return;
+        }
+        const QString mine = filePath() + QStringLiteral(".theirs");
+        QVERIFY(writeFileBytes(mine, theirs));
+        QCOMPARE(::rename(QFile::encodeName(mine).constData(),
+                     QFile::encodeName(filePath()).constData()),
+            0);
+    };
+
+    bool saved = false;
+    {
+        const FaultGuard injected(fileSystem);
+        const BeforeFileSyncs meanwhile(theirSave);
+        saved = settings::ProfileFile(filePath()).writeStrings(entries);
+    }
+    QCOMPARE(changed, changes);
+    QCOMPARE(saved, changes == 1);
+    const std::optional<QByteArray> ours = settings::savedProfile(theirs, entries);
+    QVERIFY(ours);
+    QCOMPARE(readFileBytes(filePath()), saved ? *ours : theirs);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
 void TestProfileFile::rootFollowsOnlyTrustedLinks_data()
 {
+    QTest::addColumn<bool>("linkIsTheFolder");
     QTest::addColumn<uint>("linkOwner");
     QTest::addColumn<uint>("folderOwner");
     QTest::addColumn<uint>("targetOwner");
     QTest::addColumn<bool>("followed");
     constexpr uint nobody = 65534;
-    QTest::newRow("root's own link in a user's folder") << 0U << nobody << 0U << true;
-    QTest::newRow("the folder owner's link to their own file")
-        << nobody << nobody << nobody << true;
-    QTest::newRow("the folder owner's link to a root-only file") << nobody << nobody << 0U << false;
-    QTest::newRow("another user's link in root's folder") << nobody << 0U << nobody << false;
-    QTest::newRow("another user's link in a third user's folder")
-        << nobody << 65533U << nobody << false;
+    // The link stands in place of the settings file, or of the folder that holds it.
+    for (const bool folder : {false, true}) {
+        const char *at = folder ? "in place of the folder" : "in place of the file";
+        QTest::addRow("%s: root's own link in a user's folder", at)
+            << folder << 0U << nobody << 0U << true;
+        QTest::addRow("%s: the folder owner's link to their own file", at)
+            << folder << nobody << nobody << nobody << true;
+        QTest::addRow("%s: the folder owner's link to a root-only file", at)
+            << folder << nobody << nobody << 0U << false;
+        QTest::addRow("%s: another user's link in root's folder", at)
+            << folder << nobody << 0U << nobody << false;
+        QTest::addRow("%s: another user's link in a third user's folder", at)
+            << folder << nobody << 65533U << nobody << false;
+    }
 }
 
 void TestProfileFile::rootFollowsOnlyTrustedLinks()
 {
     // The rule of the kernel's protected_symlinks, and a user's link leading only to their own
-    // file: as root, a link planted by another user must not make a save rewrite (or a load
-    // read) whatever file it names.
+    // file or folder: as root, a link planted by another user must not make a save rewrite (or a
+    // load read) whatever file it names, nor write into whatever folder it names.
     if (::geteuid() != 0)
         QSKIP("the rule is root's");
+    QFETCH(bool, linkIsTheFolder);
     QFETCH(uint, linkOwner);
     QFETCH(uint, folderOwner);
     QFETCH(uint, targetOwner);
     QFETCH(bool, followed);
-    const QString folder = m_dir->filePath(QStringLiteral("config"));
-    const QString target = m_dir->filePath(QStringLiteral("real.ini"));
-    const QString link = folder + QStringLiteral("/Dgls141.ini");
+    const QString config = m_dir->filePath(QStringLiteral("config"));
+    const QString real = m_dir->filePath(QStringLiteral("real"));
+    const QString target = real + QStringLiteral("/Dgls141.ini");
+    // config/Dgls141.ini -> real/Dgls141.ini, or config/dayglass -> real.
+    const QString link
+        = config + (linkIsTheFolder ? QStringLiteral("/dayglass") : QStringLiteral("/Dgls141.ini"));
+    const QString path = linkIsTheFolder ? link + QStringLiteral("/Dgls141.ini") : link;
     const QByteArray before = "[Properties]\r\nTop=7\r\n";
     QVERIFY(writeFileBytes(target, before));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(::chown(QFile::encodeName(target).constData(), targetOwner, targetOwner), 0);
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::link(target, link));
-    QCOMPARE(::chown(QFile::encodeName(folder).constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(::chown(QFile::encodeName(real).constData(), targetOwner, targetOwner), 0);
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QFile::link(linkIsTheFolder ? real : target, link));
+    QCOMPARE(::chown(QFile::encodeName(config).constData(), folderOwner, folderOwner), 0);
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
 
-    settings::ProfileFile profile(link);
+    settings::ProfileFile profile(path);
     QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         followed ? QStringLiteral("7") : fallback);
     QCOMPARE(profile.writeString(
                  QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
         followed);
     QCOMPARE(readFileBytes(target), followed ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
+    QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"Dgls141.ini"});
     QVERIFY(QFileInfo(link).isSymLink());
 }
 

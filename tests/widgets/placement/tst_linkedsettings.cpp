@@ -21,7 +21,7 @@ private Q_SLOTS:
 void TestLinkedSettings::windowOpensAsTheLinkedFileSays_data()
 {
     // The link's target, and the name of a second link in the settings folder that the settings
-    // file links to first, if any.
+    // file links to first, if any ("<folder>": the link stands in place of the settings folder).
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("via");
     QTest::newRow("absolute link") << "<dotfiles>/Dgls141.ini"
@@ -30,6 +30,9 @@ void TestLinkedSettings::windowOpensAsTheLinkedFileSays_data()
                                    << "";
     QTest::newRow("link to a link") << "../dotfiles/Dgls141.ini"
                                     << "dotfiles-link.ini";
+    // The whole settings folder linked instead of the file.
+    QTest::newRow("linked folder") << "../dotfiles"
+                                   << "<folder>";
 }
 
 void TestLinkedSettings::windowOpensAsTheLinkedFileSays()
@@ -38,26 +41,30 @@ void TestLinkedSettings::windowOpensAsTheLinkedFileSays()
     QFETCH(QString, via);
 
     QTemporaryDir folder;
+    DesktopContext context;
     const QString dotfiles = folder.filePath(QStringLiteral("dotfiles"));
     const QString config = folder.filePath(QStringLiteral("config"));
     QVERIFY(writeFileBytes(dotfiles + QStringLiteral("/Dgls141.ini"),
         "[Properties]\r\nTop=50\r\nLeft=40\r\nHeight=360\r\nWidth=500\r\nPageMode=1\r\n"
         "SaveOnExit=1\r\n"));
     QVERIFY(QDir().mkpath(config));
-    const QString settingsPath = config + QStringLiteral("/Dgls141.ini");
     target.replace(QStringLiteral("<dotfiles>"), dotfiles);
-    if (!via.isEmpty()) {
-        QVERIFY(QFile::link(target, config + u'/' + via));
-        target = via;
+    if (via == QLatin1String("<folder>")) {
+        QVERIFY(QFile::link(target, config + QStringLiteral("/dayglass")));
+        context.settingsPath = config + QStringLiteral("/dayglass/Dgls141.ini");
+    } else {
+        const QString settingsPath = config + QStringLiteral("/Dgls141.ini");
+        if (!via.isEmpty()) {
+            QVERIFY(QFile::link(target, config + u'/' + via));
+            target = via;
+        }
+        QVERIFY(QFile::link(target, settingsPath));
+        QVERIFY(QFileInfo(settingsPath).isSymLink());
+        context.settingsPath = settingsPath;
     }
-    QVERIFY(QFile::link(target, settingsPath));
-    QVERIFY(QFileInfo(settingsPath).isSymLink());
-
-    DesktopContext context;
     context.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9)); };
     context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
     context.logicalDpi = 96;
-    context.settingsPath = settingsPath;
     TForm1 form(context);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
