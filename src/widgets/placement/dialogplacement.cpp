@@ -9,6 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+constexpr int windowManagerSlack = 2;
+} // namespace
+
 DialogPlacement::DialogPlacement(QWidget &dialog)
     : QObject(&dialog)
     , m_dialog(dialog)
@@ -42,7 +46,13 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     QWindow *native = m_dialog.windowHandle();
     if (watched == &m_dialog && event->type() == QEvent::Hide) {
-        m_lastPlace = m_shownPlace;
+        // A window manager may put the frame a pixel off the place asked for (fluxbox, now and
+        // then): asked there again, such a place would creep at each showing. Only a move of
+        // more than that is the user's.
+        const QPoint off = m_shownPlace - m_askedPlace;
+        const bool movedByUser
+            = qAbs(off.x()) > windowManagerSlack || qAbs(off.y()) > windowManagerSlack;
+        m_lastPlace = movedByUser ? m_shownPlace : m_askedPlace;
         m_assumedFrame.reset();
         m_x11Frame.reset();
         if (native)
@@ -93,6 +103,7 @@ void DialogPlacement::frameTold(const QMargins &frame)
 
 void DialogPlacement::placeFrameAt(QPoint corner)
 {
+    m_askedPlace = corner;
     m_shownPlace = corner;
     QWindow *native = m_dialog.windowHandle();
     if (!m_x11Frame->isActive()) {

@@ -38,7 +38,9 @@ private:
     std::unique_ptr<X11Frame> m_x11Frame;
     // Where the frame's corner was when the dialog was last hidden; none before a first showing.
     std::optional<QPoint> m_lastPlace;
-    // Where the frame's corner is in the showing under way, as last seen.
+    // Where the frame's corner was asked to be in the showing under way, and where it is, as last
+    // seen.
+    QPoint m_askedPlace;
     QPoint m_shownPlace;
     // Where it was before a first showing was centred again.
     std::optional<QPoint> m_placeBeforeCorrection;

@@ -150,6 +150,27 @@ bool setTop(const QString &path, int top)
         QStringLiteral("Properties"), QStringLiteral("Top"), QString::number(top));
 }
 
+// A save in a run of the program's own, as each start makes one: a child process of a test that
+// saves nothing itself, so that no sweep of this run's is remembered in it. With `killed`, the
+// run dies just before its rename.
+bool saveInARun(const QString &path, int top, bool killed = false)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        std::optional<BeforeNextRename> kill;
+        if (killed)
+            kill.emplace([] { ::raise(SIGKILL); });
+        ::_exit(setTop(path, top) ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    return killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                  : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -182,8 +203,9 @@ void TestMountedFileSystems::savesHoldOnEachFileSystem_data()
 void TestMountedFileSystems::savesHoldOnEachFileSystem()
 {
     // The first save creates the file, the next ones replace it; one killed just before its
-    // rename leaves the file whole, and the save after it leaves nothing else in the folder.
-    // The new file never grants more than the old one did, nor changes hands.
+    // rename leaves the file whole, and the next run's save leaves nothing else in the folder.
+    // The new file never grants more than the old one did, nor changes hands. Each save is a run
+    // of its own, as the leftovers of a run that died are swept by the next one.
     QFETCH(FileSystem, fileSystem);
     const MountedFolder mounted(fileSystem);
     if (mounted.folder().isEmpty())
@@ -191,29 +213,20 @@ void TestMountedFileSystems::savesHoldOnEachFileSystem()
     const QString folder = mounted.folder() + QStringLiteral("/dayglass");
     const QString path = folder + QStringLiteral("/Dgls141.ini");
 
-    QVERIFY(setTop(path, 1));
+    QVERIFY(saveInARun(path, 1));
     QVERIFY(readFileBytes(path).contains("Top=1"));
     const struct stat first = statusOf(path);
-    QVERIFY(setTop(path, 2));
+    QVERIFY(saveInARun(path, 2));
     QVERIFY(readFileBytes(path).contains("Top=2"));
     const struct stat second = statusOf(path);
     QCOMPARE(second.st_uid, first.st_uid);
     QCOMPARE(second.st_gid, first.st_gid);
     QCOMPARE(second.st_mode & 0777 & ~first.st_mode, mode_t(0));
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        const BeforeNextRename killed([] { ::raise(SIGKILL); });
-        setTop(path, 3);
-        ::_exit(1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QVERIFY(saveInARun(path, 3, true));
     QVERIFY(readFileBytes(path).contains("Top=2"));
 
-    QVERIFY(setTop(path, 4));
+    QVERIFY(saveInARun(path, 4));
     QVERIFY(readFileBytes(path).contains("Top=4"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"Dgls141.ini"});

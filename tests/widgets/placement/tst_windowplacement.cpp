@@ -156,15 +156,18 @@ void TestWindowPlacement::movedWindowOpensWhereItWasMoved()
         QVERIFY2(moved.topLeft() != first.outer().topLeft(), qPrintable(dragged.describe()));
         QVERIFY(run.close());
     }
+    // The place is where it was moved; the size is what the window had when it was closed,
+    // which a window manager may change after a move (fluxbox grows its frame then).
     const QRect saved = storedBounds(settingsPath());
     qInfo("saved after the move: %s", qPrintable(describe(saved)));
-    QVERIFY2(ProgramRun::within1(saved, moved), qPrintable(describe(saved)));
+    QVERIFY2(ProgramRun::within1(QRect(saved.topLeft(), moved.size()), moved),
+        qPrintable(describe(saved)));
 
     ProgramRun again(m_config.path());
     QVERIFY(again.awaitListed());
-    const ServerFrame reopened = again.awaitFrameAt(moved);
+    const ServerFrame reopened = again.awaitFrameAt(saved);
     qInfo("start again: %s", qPrintable(reopened.describe()));
-    QVERIFY2(ProgramRun::within1(reopened.outer(), moved), qPrintable(reopened.describe()));
+    QVERIFY2(ProgramRun::within1(reopened.outer(), saved), qPrintable(reopened.describe()));
     QVERIFY(again.close());
 }
 
@@ -234,8 +237,9 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
         std::optional<ServerFrame> shown;
         showAboutWhile(owner, about, [&] {
             shown = frameWhen(server, about, [&](const ServerFrame &frame) {
-                return showings.empty() ? centred(frame.outer())
-                                        : frame.outer() == showings.front().outer();
+                return showings.empty()
+                    ? centred(frame.outer())
+                    : ProgramRun::within1(frame.outer(), showings.front().outer());
             });
         });
         QVERIFY2(shown, qPrintable(QStringLiteral("showing %1 not framed").arg(showing)));
@@ -244,7 +248,8 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
     }
     qInfo("owner %s%s", qPrintable(describe(ownerFrame->outer())), qPrintable(measured));
     for (const ServerFrame &shown : showings)
-        QVERIFY2(shown.outer() == showings.front().outer(), "moved between showings (above)");
+        QVERIFY2(ProgramRun::within1(shown.outer(), showings.front().outer()),
+            "moved between showings (above)");
     QVERIFY2(centred(showings.front().outer()), "first showing not centred on the screen (above)");
 }
 
