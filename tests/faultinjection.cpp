@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -19,10 +22,23 @@ QString vanishingFolder;
 std::function<void()> beforeRename;
 std::function<void()> beforeFileSync;
 WriteCalls calls;
+std::optional<std::string> countedName;
+int countedOpens = 0;
 
 bool armed(InjectedFault fault)
 {
     return (armedFaults & (1U << unsigned(fault))) != 0;
+}
+
+// Whether `path` names the file an OpenCounter counts: its last part is that name.
+bool isCounted(std::string_view path)
+{
+    if (!countedName)
+        return false;
+    const std::string_view name = *countedName;
+    return path == name
+        || (path.size() > name.size() && path.ends_with(name)
+            && path[path.size() - name.size() - 1] == '/');
 }
 
 bool isFolder(int fd)
@@ -55,6 +71,22 @@ BeforeFileSyncs::~BeforeFileSyncs()
 WriteCalls writeCallsSoFar()
 {
     return calls;
+}
+
+OpenCounter::OpenCounter(const char *fileName)
+{
+    countedName = fileName;
+    countedOpens = 0;
+}
+
+OpenCounter::~OpenCounter()
+{
+    countedName.reset();
+}
+
+int OpenCounter::opens() const
+{
+    return countedOpens;
 }
 
 FaultGuard::FaultGuard(InjectedFault fault, const QString &folder)
@@ -129,6 +161,8 @@ bool takesMode(int flags)
 
 int openAt(int folder, const char *path, int flags, mode_t mode)
 {
+    if (isCounted(path))
+        ++countedOpens;
     if (armed(InjectedFault::NoUnnamedFiles) && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
@@ -144,7 +178,25 @@ mode_t modeArgument(int flags, va_list arguments)
     return takesMode(flags) ? va_arg(arguments, mode_t) : 0;
 }
 
-// Both names: which one a call reaches depends on its file-offset flags.
+// Both names of each: which one a call reaches depends on its file-offset flags.
+extern "C" int open(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return openAt(AT_FDCWD, path, flags, mode);
+}
+
+extern "C" int open64(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return openAt(AT_FDCWD, path, flags, mode);
+}
+
 extern "C" int openat(int folder, const char *path, int flags, ...)
 {
     va_list arguments;

@@ -68,6 +68,19 @@ struct WriteCalls
 };
 WriteCalls writeCallsSoFar();
 
+// Counts, while it lives, the files named `fileName` (the last part of the path) that this process
+// opens through open() or openat().
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const char *fileName);
+    ~OpenCounter();
+    OpenCounter(const OpenCounter &) = delete;
+    OpenCounter &operator=(const OpenCounter &) = delete;
+
+    int opens() const;
+};
+
 // A full disk without root: files of this process cannot grow past `bytes` (EFBIG), and the
 // SIGXFSZ that would end the process is ignored.
 class FileSizeLimit

@@ -43,19 +43,18 @@ ProfileFile::ProfileFile(QString path)
     : m_path(std::move(path))
 { }
 
-QString ProfileFile::readString(
-    const QString &section, const QString &key, const QString &fallback) const
+QByteArray ProfileFile::readText() const
 {
     if (m_path.isEmpty())
-        return fallback;
+        return {};
     // The file the links lead to, read without following a link that appeared since.
     const std::optional<QString> target = writeTarget(m_path);
     if (!target)
-        return fallback;
+        return {};
     const RegularFile file = readRegularFile(*target);
     if (file.state != RegularFile::State::Read)
-        return fallback;
-    return profileValue(decodedProfile(file.bytes).text, section, key, fallback);
+        return {};
+    return decodedProfile(file.bytes).text;
 }
 
 bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
@@ -98,11 +97,6 @@ ReplaceResult ProfileFile::replaceOnce(const QList<ProfileEntry> &entries) const
         return ReplaceResult::Failed;
     return replaceRegularFile(
         *target, *bytes, exists ? std::optional(old.ownership) : std::nullopt, old.identity);
-}
-
-bool ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
-{
-    return writeStrings({{section, key, value}});
 }
 
 } // namespace settings

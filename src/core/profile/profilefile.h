@@ -36,9 +36,9 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // profileValue() of the file; `fallback` as well when the file is missing, unreadable, too
-    // large or not a regular file (see regularfile.h).
-    QString readString(const QString &section, const QString &key, const QString &fallback) const;
+    // The file's text, decoded, for profileValue(); empty when the file is missing, unreadable,
+    // too large or not a regular file (see regularfile.h), so that every key reads as missing.
+    QByteArray readText() const;
 
     // Re-reads the file, sets every entry as savedProfile() does, and replaces the file once,
     // atomically, keeping its owner, group, permission bits, ACL and extended attributes; a
@@ -50,8 +50,6 @@ public:
     // program changed during the save, and again during a second try from its new content. The
     // file is then as it was, whichever entry or step refused it, and no temporary file is left.
     bool writeStrings(const QList<ProfileEntry> &entries);
-    // writeStrings() of one entry.
-    bool writeString(const QString &section, const QString &key, const QString &value);
 
 private:
     ReplaceResult replaceOnce(const QList<ProfileEntry> &entries) const;

@@ -3,6 +3,7 @@
 #include "core/calendar/pagemodeview.h"
 #include "core/profile/profilefile.h"
 #include "core/profile/profileinteger.h"
+#include "core/profile/profiletext.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingswindow.h"
 #include "core/settings/storednames.h"
@@ -105,12 +106,13 @@ bool writeSettings(SettingsWindow &window, Settings &settings)
 
 void LoadSettings(Settings &settings, const QString &path)
 {
-    const ProfileFile file(path);
+    // Read once, so that a file replaced during the load cannot give some keys of each version.
+    const QByteArray text = ProfileFile(path).readText();
     for (const SettingsKey &key : settingsKeys) {
         if (!key.bound && !key.option)
             continue;
-        const qint32 value
-            = profileInteger(file.readString(key.section, key.name, QString()), key.fallback);
+        const qint32 value = profileInteger(
+            profileValue(text, QString(key.section), QString(key.name), QString()), key.fallback);
         if (key.bound)
             settings.*key.bound = value;
         else

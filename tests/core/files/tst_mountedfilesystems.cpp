@@ -1,4 +1,5 @@
 #include "core/profile/profilefile.h"
+#include "core/profile/singlekey.h"
 #include "faultinjection.h"
 #include "filebytes.h"
 
@@ -146,8 +147,8 @@ private:
 
 bool setTop(const QString &path, int top)
 {
-    return settings::ProfileFile(path).writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QString::number(top));
+    return writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+        QStringLiteral("Top"), QString::number(top));
 }
 
 // A save in a run of the program's own, as each start makes one: a child process of a test that

@@ -8,6 +8,7 @@
 #include "core/profile/profilefile.h"
 #include "core/profile/profileinteger.h"
 #include "core/profile/profiletext.h"
+#include "singlekey.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,21 +138,21 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
 
     settings::ProfileFile file(path);
     const QString top
-        = file.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
+        = readString(file, QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
     QString storedTop = fallback;
     if (regular)
         storedTop = settings::profileValue(settings::decodedProfile(bytes).text,
             QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
     check(top == storedTop);
     const QString left
-        = file.readString(QStringLiteral("Properties"), QStringLiteral("Left"), fallback);
+        = readString(file, QStringLiteral("Properties"), QStringLiteral("Left"), fallback);
 
-    if (file.writeString(
-            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"))) {
+    if (writeString(
+            file, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"))) {
         check(node != Node::Fifo && node != Node::LinkLoop && node != Node::Directory);
-        check(file.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback)
+        check(readString(file, QStringLiteral("Properties"), QStringLiteral("Top"), fallback)
             == QStringLiteral("32"));
-        check(file.readString(QStringLiteral("Properties"), QStringLiteral("Left"), fallback)
+        check(readString(file, QStringLiteral("Properties"), QStringLiteral("Left"), fallback)
             == left);
     } else if (regular) {
         check(bytesOf(target) == bytes);
@@ -164,7 +165,7 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
         check(QFile::remove(path) && makeNode(node, path, bytes));
         bool allWritten = true;
         for (const settings::ProfileEntry &entry : entries) {
-            if (!(allWritten = file.writeString(entry.section, entry.key, entry.value)))
+            if (!(allWritten = writeString(file, entry.section, entry.key, entry.value)))
                 break;
         }
         const QByteArray oneAtATime = bytesOf(path);

@@ -4,6 +4,7 @@
 #include "faultinjection.h"
 #include "filebytes.h"
 #include "profilewritingcases.h"
+#include "singlekey.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ void TestProfileFile::cleanup()
 void TestProfileFile::readingMissingFile()
 {
     const settings::ProfileFile profile(m_dir->filePath(QStringLiteral("missing/Dgls141.ini")));
-    QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+    QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         fallback);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
 }
@@ -207,7 +208,7 @@ void TestProfileFile::saveKeepsEverythingElseByteForByte()
     for (int round = 1; round <= 2; ++round) {
         settings::ProfileFile profile(filePath());
         for (const auto &[section, key, value] : save)
-            QVERIFY(profile.writeString(section, key, value));
+            QVERIFY(writeString(profile, section, key, value));
         // The second save finds every key and writes the same bytes again.
         QCOMPARE(readFileBytes(filePath()), expected);
     }
@@ -251,7 +252,7 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
     settings::ProfileFile profile(filePath());
     bool allWritten = true;
     for (const settings::ProfileEntry &entry : std::as_const(entries)) {
-        allWritten = profile.writeString(entry.section, entry.key, entry.value);
+        allWritten = writeString(profile, entry.section, entry.key, entry.value);
         if (!allWritten)
             break;
     }
@@ -269,10 +270,10 @@ void TestProfileFile::newFileAndFolderAreCreated()
 {
     const QString path = m_dir->filePath(QStringLiteral("config/dayglass/Dgls141.ini"));
     settings::ProfileFile profile(path);
-    QVERIFY(profile.writeString(
-        QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")));
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("1")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("1")));
     QCOMPARE(readFileBytes(path),
         QByteArray("[Application]\r\nVersion=1.41\r\n[Properties]\r\nTop=1\r\n"));
     // Folders made for the file are private, as the XDG base-directory rules ask.
@@ -293,10 +294,10 @@ void TestProfileFile::readOnlyFileIsRefused()
         = qScopeGuard([&] { QFile::setPermissions(filePath(), readOnlyMode | QFile::WriteOwner); });
 
     settings::ProfileFile profile(filePath());
-    QVERIFY(!profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
-    QVERIFY(!profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Left"), QStringLiteral("32")));
+    QVERIFY(!writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QVERIFY(!writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Left"), QStringLiteral("32")));
     QCOMPARE(readFileBytes(filePath()), before);
     QCOMPARE(modeBits(filePath()), readOnlyMode);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dgls141.ini"});
@@ -324,8 +325,8 @@ void TestProfileFile::unwritableFolderIsRefused()
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
 
     settings::ProfileFile profile(path);
-    QVERIFY(!profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QVERIFY(!writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     const QStringList expectedEntries = fileExists ? QStringList{"Dgls141.ini"} : QStringList{};
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expectedEntries);
     if (fileExists)
@@ -342,8 +343,8 @@ void TestProfileFile::symbolicLinkStaysALink()
     QVERIFY(QFile::link(target, link));
 
     settings::ProfileFile profile(link);
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     QCOMPARE(readFileBytes(target), QByteArray("[Properties]\nTop=32\n"));
@@ -357,8 +358,8 @@ void TestProfileFile::danglingLinkCreatesItsTarget()
     QVERIFY(QFile::link(target, filePath()));
 
     settings::ProfileFile profile(filePath());
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(filePath()).isSymLink());
     QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
 }
@@ -370,8 +371,8 @@ void TestProfileFile::permissionBitsAreKept()
     QVERIFY(QFile::setPermissions(filePath(), mode));
 
     settings::ProfileFile profile(filePath());
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
     QCOMPARE(modeBits(filePath()), mode);
 }
@@ -387,8 +388,8 @@ void TestProfileFile::ownerAndGroupAreKept()
     QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
 
     settings::ProfileFile profile(filePath());
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     struct stat status = {};
     QCOMPARE(::stat(QFile::encodeName(filePath()).constData(), &status), 0);
     QCOMPARE(status.st_uid, nobody);
@@ -432,8 +433,8 @@ void TestProfileFile::refusedStepLeavesTheFileAsItWas()
         std::optional<FileSizeLimit> limit;
         if (fullDisk)
             limit.emplace(8);
-        QVERIFY(!profile.writeString(
-            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+        QVERIFY(!writeString(
+            profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     }
     if (fault == InjectedFault::FolderVanishes) {
         // Nothing may bring back a folder, or a file in it, that someone removed.
@@ -460,8 +461,8 @@ void TestProfileFile::utf16Reading()
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
     QVERIFY(writeFileBytes(filePath(), file));
-    QCOMPARE(settings::ProfileFile(filePath())
-                 .readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+                 QStringLiteral("Top"), fallback),
         expected);
 }
 
@@ -482,20 +483,20 @@ void TestProfileFile::utf16Writing()
     QVERIFY(writeFileBytes(filePath(), before));
 
     settings::ProfileFile profile(filePath());
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("\u20ac")));
-    QVERIFY(profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Left"), QStringLiteral("-4")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("\u20ac")));
+    QVERIFY(writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Left"), QStringLiteral("-4")));
     QCOMPARE(readFileBytes(filePath()),
         file(QStringLiteral("; \U0001F600 kept\r\n[Properties]\r\nTop=\u20ac\r\nLeft=-4\r\n")));
 
     // UTF-16 that cannot come back unchanged is read as far as it goes but never rewritten.
     const QByteArray odd = before + 'x';
     QVERIFY(writeFileBytes(filePath(), odd));
-    QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+    QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         QStringLiteral("1"));
-    QVERIFY(!profile.writeString(
-        QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("2")));
+    QVERIFY(!writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("2")));
     QCOMPARE(readFileBytes(filePath()), odd);
 }
 
@@ -722,8 +723,8 @@ void TestProfileFile::longNamesAreSaved()
 
     {
         const FaultGuard injected(fileSystem);
-        QVERIFY(settings::ProfileFile(path).writeString(
-            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+        QVERIFY(writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+            QStringLiteral("Top"), QStringLiteral("32")));
     }
     QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
     QCOMPARE(QFileInfo(path).isSymLink(), !linkedName.isEmpty());
@@ -814,8 +815,8 @@ void TestProfileFile::attributesAreKept()
     settings::ProfileFile profile(filePath());
     {
         const FaultGuard injected(fault);
-        QCOMPARE(profile.writeString(
-                     QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
+        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                     QStringLiteral("32")),
             saved);
     }
     QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
@@ -890,8 +891,8 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     settings::ProfileFile profile(filePath());
     {
         const FaultGuard injected(fault);
-        QCOMPARE(profile.writeString(
-                     QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
+        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                     QStringLiteral("32")),
             saved);
     }
     QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
@@ -913,8 +914,8 @@ void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
     settings::ProfileFile profile(filePath());
     {
         const FaultGuard injected(InjectedFault::FailingFolderSync);
-        QVERIFY(profile.writeString(
-            QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+        QVERIFY(writeString(
+            profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     }
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\r\nTop=32\r\n"));
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
@@ -1045,10 +1046,10 @@ void TestProfileFile::rootFollowsOnlyTrustedLinks()
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
 
     settings::ProfileFile profile(path);
-    QCOMPARE(profile.readString(QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+    QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         followed ? QStringLiteral("7") : fallback);
-    QCOMPARE(profile.writeString(
-                 QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")),
+    QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                 QStringLiteral("32")),
         followed);
     QCOMPARE(readFileBytes(target), followed ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
     QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -113,7 +113,10 @@ void TestSettingsRoutines::loadReadsEachValue()
     QFETCH(bool, pageMode);
     writeFile("[properties]\r\n" + properties + "\r\n");
     settings::Settings settings;
+    const OpenCounter counter("Dgls141.ini");
     settings::LoadSettings(settings, m_path);
+    // Every key from one reading: a file replaced meanwhile cannot give some keys of each.
+    QCOMPARE(counter.opens(), 1);
     QCOMPARE(settings.Top, top);
     QCOMPARE(settings.PageMode, pageMode);
     QCOMPARE(settings.Width, 457);
