@@ -72,7 +72,6 @@ PropertiesToWrite propertiesOf(const SettingsWindow &window, Settings &settings)
         // The file keeps the last normal bounds.
         settings.Maximized = true;
         break;
-    case SettingsWindow::WindowState::Minimized:
     case SettingsWindow::WindowState::FullScreen:
         break;
     }

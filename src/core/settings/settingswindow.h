@@ -14,11 +14,11 @@ namespace settings {
 class SettingsWindow
 {
 public:
-    // Full screen, like minimized, is no normal state: a save writes no bounds for it. A window
-    // the user minimized still knows the bounds it returns to: it reports the state it returns
-    // to, Normal or Maximized, so that a save or an exit while minimized keeps its last normal
-    // bounds (or Maximized). Minimized stands for a window that cannot tell them.
-    enum class WindowState : std::uint8_t { Normal, Minimized, Maximized, FullScreen };
+    // Full screen is no normal state: a save writes no bounds for it and Maximized keeps its
+    // value. A window the user minimized still knows the bounds it returns to: it reports the
+    // state it returns to, Normal or Maximized, so that a save or an exit while minimized keeps
+    // its last normal bounds (or Maximized).
+    enum class WindowState : std::uint8_t { Normal, Maximized, FullScreen };
 
     virtual ~SettingsWindow() = default;
 

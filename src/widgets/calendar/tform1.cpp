@@ -188,20 +188,18 @@ void TForm1::createPopupMenu()
         action->setCheckable(checkItem);
         return action;
     };
-    const auto separator = [this](const QString &name) {
-        QAction *action = PopupMenu1->addSeparator();
-        action->setObjectName(name);
-        return action;
-    };
+    // The separators keep their design names as object names only: nothing refers to them.
+    const auto separator
+        = [this](const QString &name) { PopupMenu1->addSeparator()->setObjectName(name); };
     PageMode1 = item(QStringLiteral("PageMode1"), QStringLiteral("Page Mode"), true);
-    N1 = separator(QStringLiteral("N1"));
+    separator(QStringLiteral("N1"));
     SaveSettingsonExit1 = item(
         QStringLiteral("SaveSettingsonExit1"), QStringLiteral("Save Settings on Exit"), true);
     SaveSettingsNow1
         = item(QStringLiteral("SaveSettingsNow1"), QStringLiteral("Save Settings Now"), false);
-    N3 = separator(QStringLiteral("N3"));
+    separator(QStringLiteral("N3"));
     About1 = item(QStringLiteral("About1"), QStringLiteral("About"), false);
-    N2 = separator(QStringLiteral("N2"));
+    separator(QStringLiteral("N2"));
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), false);
 
     m_popupMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
@@ -212,13 +210,16 @@ void TForm1::connectHandlers()
     connect(TabControl1, &TabControl::changed, this, &TForm1::TabControl1Change);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm1::SpinEdit1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    // Qt flips a check item's mark before it reports the click; put it back, so the handlers
-    // decide from the mark the user saw.
-    for (QAction *checkItem : {PageMode1, SaveSettingsonExit1})
-        connect(checkItem, &QAction::triggered, checkItem,
-            [checkItem](bool checked) { checkItem->setChecked(!checked); });
-    connect(PageMode1, &QAction::triggered, this, &TForm1::PageMode1Click);
-    connect(SaveSettingsonExit1, &QAction::triggered, this, &TForm1::SaveSettingsonExit1Click);
+    // Qt flips a check item's mark before it reports the click, with the new mark; the handlers
+    // decide from the mark the user saw, which is put back first, in the same connection.
+    const auto connectCheckItem = [this](QAction *checkItem, void (TForm1::*handler)()) {
+        connect(checkItem, &QAction::triggered, this, [this, checkItem, handler](bool checked) {
+            checkItem->setChecked(!checked);
+            (this->*handler)();
+        });
+    };
+    connectCheckItem(PageMode1, &TForm1::PageMode1Click);
+    connectCheckItem(SaveSettingsonExit1, &TForm1::SaveSettingsonExit1Click);
     connect(SaveSettingsNow1, &QAction::triggered, this, &TForm1::SaveSettingsNow1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);

@@ -68,12 +68,9 @@ public:
     QTimer *Timer1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *PageMode1 = nullptr;
-    QAction *N1 = nullptr;
     QAction *SaveSettingsonExit1 = nullptr;
     QAction *SaveSettingsNow1 = nullptr;
-    QAction *N3 = nullptr;
     QAction *About1 = nullptr;
-    QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
 
 protected:

@@ -189,13 +189,12 @@ void TestSettingsRoutines::saveWhileMaximizedKeepsTheBounds()
 void TestSettingsRoutines::saveOutsideTheNormalStateWritesNoBounds_data()
 {
     QTest::addColumn<settings::SettingsWindow::WindowState>("state");
-    QTest::newRow("minimized") << settings::SettingsWindow::WindowState::Minimized;
     QTest::newRow("full screen") << settings::SettingsWindow::WindowState::FullScreen;
 }
 
 void TestSettingsRoutines::saveOutsideTheNormalStateWritesNoBounds()
 {
-    // Neither state has normal bounds to store; Maximized keeps its value.
+    // No normal bounds to store; Maximized keeps its value.
     QFETCH(settings::SettingsWindow::WindowState, state);
     const QByteArray stored = "[Properties]\r\nTop=20\r\nLeft=30\r\nHeight=200\r\nWidth=300\r\n";
     writeFile(stored);
