@@ -28,7 +28,7 @@ void ClockSchedule::start()
 {
     m_seen = false;
     m_timers.stopTick();
-    armDateChange();
+    armDateChange(m_view.currentDateTime());
 }
 
 void ClockSchedule::setSeen(bool seen)
@@ -41,7 +41,7 @@ void ClockSchedule::setSeen(bool seen)
         tickDue();
     } else {
         m_timers.stopTick();
-        armDateChange();
+        armDateChange(m_view.currentDateTime());
     }
 }
 
@@ -65,8 +65,9 @@ void ClockSchedule::dateChangeDue()
         return;
     // Re-armed from the clock as it reads now: a timer that came early (the clock was set back)
     // or late (the machine slept) still lands on the next midnight.
-    const auto rearm = qScopeGuard([this] { armDateChange(); });
-    ShowTitleDate(m_view, m_state, m_view.currentDateTime().date());
+    const QDateTime now = m_view.currentDateTime();
+    const auto rearm = qScopeGuard([this, &now] { armDateChange(now); });
+    ShowTitleDate(m_view, m_state, now.date());
 }
 
 QString ClockSchedule::spokenTime(const QString &shown) const
@@ -76,9 +77,9 @@ QString ClockSchedule::spokenTime(const QString &shown) const
     return longTimeText(m_view.currentDateTime().time(), m_view.localeTexts());
 }
 
-void ClockSchedule::armDateChange()
+void ClockSchedule::armDateChange(const QDateTime &now)
 {
-    m_timers.startDateChange(std::min(msecsToNextDay(m_view.currentDateTime()), longestDateWait));
+    m_timers.startDateChange(std::min(msecsToNextDay(now), longestDateWait));
 }
 
 } // namespace calendar

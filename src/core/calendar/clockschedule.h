@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace calendar {
@@ -30,7 +31,7 @@ public:
     QString spokenTime(const QString &shown) const;
 
 private:
-    void armDateChange();
+    void armDateChange(const QDateTime &now);
 
     CalendarView &m_view;
     NavigationState &m_state;
