@@ -123,7 +123,9 @@ if $wayland; then
     exit
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client leaves drops whoever connects meanwhile,
+# such as the window manager while the waits here poll the screen with xprop.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/display" >/dev/null 2>&1 &
 pids+=($!)
 await Xvfb test -s "$workdir/display"
 DISPLAY=":$(head -n1 "$workdir/display")"

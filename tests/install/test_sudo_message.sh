@@ -22,8 +22,11 @@ if [[ $(id -u) -eq 0 ]]; then
 else
     chmod 555 "$base/prefix/share/a" "$base/prefix/share/b" "$base/prefix/share"
 fi
+# A copy the caller can read, wherever the checkout is (a private temporary folder, say).
+cp "$source_dir/tools/install.sh" "$base/install.sh"
+chmod 644 "$base/install.sh"
 output=$("${as_caller[@]}" env PATH="$base/bin:$PATH" \
-    bash "$source_dir/tools/install.sh" uninstall "$base/list/installed files.txt")
+    bash "$base/install.sh" uninstall "$base/list/installed files.txt")
 
 asked=$(grep -c 'is not writable: asking sudo' <<<"$output" || true)
 calls=$(wc -l <"$base/list/sudo calls")
