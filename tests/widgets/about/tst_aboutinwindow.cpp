@@ -1,3 +1,4 @@
+#include "aboutmodalrun.h"
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/statusbar.h"
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 // The About window over the main window: shown modally by "About", and closing it changes no
 // text of the main window, whose first-activation work does not run again.
@@ -36,16 +36,18 @@ void TestAboutInWindow::closingAboutChangesNoText()
     const QStringList before = texts();
     *fixture.now = fixture.now->addDays(1).addSecs(-3600);
 
-    bool wasModal = false;
-    QTimer::singleShot(0, [&] {
-        wasModal = QApplication::activeModalWidget() == &about;
-        auto *ok = about.findChild<QPushButton *>(QStringLiteral("Button1"));
-        QVERIFY(ok);
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
-    form.About1->trigger();
+    QPushButton *ok = nullptr;
+    const ModalRun run = runAboutModally(
+        about, [&] { form.About1->trigger(); },
+        [&] {
+            ok = about.findChild<QPushButton *>(QStringLiteral("Button1"));
+            if (ok)
+                QTest::mouseClick(ok, Qt::LeftButton);
+        });
 
-    QVERIFY(wasModal);
+    QVERIFY(ok);
+    QVERIFY(run.closedByAction);
+    QCOMPARE(run.activeModal, &about);
     QVERIFY(about.isHidden());
     QCOMPARE(texts(), before);
     form.activateWindow();

@@ -1,10 +1,10 @@
+#include "aboutmodalrun.h"
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/placement/x11frame.h"
 
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <functional>
 
@@ -32,11 +32,8 @@ bool framed(const QWidget &window)
 // afterwards whatever the checks did, so a failure reports instead of hanging.
 void showAboutWhile(TForm1 &mainWindow, TForm2 &about, const std::function<void()> &whileShown)
 {
-    QTimer::singleShot(0, [&] {
-        whileShown();
-        about.Button1Click();
-    });
-    mainWindow.About1->trigger();
+    runAboutModally(
+        about, [&] { mainWindow.About1->trigger(); }, whileShown);
 }
 
 QString describe(const QRect &frame, const QRect &area)

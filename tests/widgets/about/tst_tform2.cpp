@@ -1,3 +1,4 @@
+#include "aboutmodalrun.h"
 #include "core/about/placement.h"
 #include "widgets/about/showabout.h"
 #include "widgets/about/tform2.h"
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
-#include <QTimerEvent>
 #include <QWindow>
 #include <cstdint>
 #include <functional>
@@ -28,51 +28,11 @@ enum class CloseBy : std::uint8_t {
     WidgetClose
 };
 
-// What the modal run looked like from inside; ShowAbout has returned when this is filled in.
-struct ModalRun
-{
-    bool visible = false;
-    QWidget *activeModal = nullptr;
-    bool closedByAction = false;
-};
-
-// Calls an action once from the event loop that runs next, here the modal one. A timer event,
-// so no slot object is involved that static analysis would take for a leak.
-class InNextEventLoop : public QObject
-{
-public:
-    explicit InNextEventLoop(std::function<void()> action)
-        : m_action(std::move(action))
-    {
-        startTimer(0);
-    }
-
-protected:
-    void timerEvent(QTimerEvent *event) override
-    {
-        killTimer(event->timerId());
-        m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
-// Runs ShowAbout and calls `whileShown` from inside its modal loop. Should the action leave the
-// window open, it is closed afterwards so the test reports instead of hanging.
+// Runs ShowAbout and calls `whileShown` from inside its modal loop.
 ModalRun showAboutWhile(TForm2 &form, const std::function<void()> &whileShown)
 {
-    ModalRun run;
-    const InNextEventLoop inside([&] {
-        run.visible = form.isVisible();
-        run.activeModal = QApplication::activeModalWidget();
-        whileShown();
-        run.closedByAction = !form.isVisible();
-        if (form.isVisible())
-            form.done(QDialog::Rejected);
-    });
-    ShowAbout(form);
-    return run;
+    return runAboutModally(
+        form, [&] { ShowAbout(form); }, whileShown);
 }
 
 template <typename T> T *child(const QWidget &parent, const char *name)

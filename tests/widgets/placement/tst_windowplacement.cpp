@@ -1,3 +1,4 @@
+#include "aboutmodalrun.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "filebytes.h"
@@ -9,7 +10,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <vector>
@@ -77,11 +77,8 @@ QString describe(const QRect &rect)
 // afterwards whatever the checks did, so a failure reports instead of hanging.
 void showAboutWhile(TForm1 &owner, TForm2 &about, const std::function<void()> &whileShown)
 {
-    QTimer::singleShot(0, &about, [&] {
-        whileShown();
-        about.Button1Click();
-    });
-    owner.About1->trigger();
+    runAboutModally(
+        about, [&] { owner.About1->trigger(); }, whileShown);
 }
 
 // The frame the X server shows for `window` once it is viewable and `settled` holds, or the
