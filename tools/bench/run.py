@@ -664,7 +664,7 @@ def main():
         sys.exit(__doc__)
     build_dir = os.path.abspath(sys.argv[1])
     dayglass = Program("dayglass", os.path.join(build_dir, "dayglass"))
-    floor = Program("floor", os.path.join(build_dir, "tools", "bench", "floor", "dayglass_floor"))
+    floor = Program("floor", os.path.join(build_dir, "tools", "bench", "dayglass_floor"))
     for program in (dayglass, floor):
         if not os.access(program.path, os.X_OK):
             sys.exit(f"bench: {program.path} is not built")
