@@ -75,6 +75,11 @@ private:
     // For the tests that save hundreds of times: a folder on a memory file system where there is
     // one, so that they wait on no disk's syncs.
     void useMemoryFolder();
+    // Saves Top=32 over `before` with `fault` injected: saved or refused as `saved` says, the file
+    // then the save's or as it was, nothing else left in the folder, and on standard error the
+    // one line matching `said`, or none when it is empty.
+    void saveTopUnder(
+        InjectedFault fault, const QString &said, bool saved, const QByteArray &before) const;
     QStringList folderEntries() const
     {
         return QDir(m_dir->path())
@@ -124,6 +129,25 @@ constexpr QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ReadGroup 
 constexpr QFile::Permissions folderReadOnlyMode
     = readOnlyMode | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 } // namespace
+
+void TestProfileFile::saveTopUnder(
+    InjectedFault fault, const QString &said, bool saved, const QByteArray &before) const
+{
+    if (said.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
+
+    settings::ProfileFile profile(filePath());
+    {
+        const FaultGuard injected(fault);
+        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                     QStringLiteral("32")),
+            saved);
+    }
+    QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
 
 void TestProfileFile::init()
 {
@@ -807,20 +831,9 @@ void TestProfileFile::attributesAreKept()
                                  .arg(QString::fromLatin1(name))));
     }
     const QFile::Permissions mode = modeBits(filePath());
-    if (said.isEmpty())
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
-    else
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
-
-    settings::ProfileFile profile(filePath());
-    {
-        const FaultGuard injected(fault);
-        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
-                     QStringLiteral("32")),
-            saved);
-    }
-    QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
-    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+    saveTopUnder(fault, said, saved, before);
+    if (QTest::currentTestFailed())
+        return;
     const bool copied = !saved || fault == InjectedFault::None || inherited;
     for (const QByteArray &name : std::as_const(names)) {
         const bool hash = name == "security.ima" || name == "security.evm";
@@ -883,20 +896,9 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     const gid_t group = othersGroup ? nobody : ::getegid();
     QCOMPARE(::chown(native.constData(), owner, group), 0);
     QCOMPARE(::chmod(native.constData(), mode), 0);
-    if (said.isEmpty())
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
-    else
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
-
-    settings::ProfileFile profile(filePath());
-    {
-        const FaultGuard injected(fault);
-        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
-                     QStringLiteral("32")),
-            saved);
-    }
-    QCOMPARE(readFileBytes(filePath()), saved ? QByteArray("[Properties]\r\nTop=32\r\n") : before);
-    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+    saveTopUnder(fault, said, saved, before);
+    if (QTest::currentTestFailed())
+        return;
     struct stat status = {};
     QCOMPARE(::stat(native.constData(), &status), 0);
     QCOMPARE(status.st_uid, owner);

@@ -1,6 +1,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "filebytes.h"
+#include "rectdescription.h"
 #include "tform1fixture.h"
 #include "windowmanagerwait.h"
 
@@ -44,15 +45,6 @@ bool placedAt(const TForm1 &form, const QRect &bounds)
     return nearly(frame.left(), bounds.left(), scale) && nearly(frame.top(), bounds.top(), scale)
         && nearly(frame.width(), bounds.width(), scale)
         && nearly(frame.height(), bounds.height(), scale);
-}
-
-QString describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4")
-        .arg(rect.left())
-        .arg(rect.top())
-        .arg(rect.width())
-        .arg(rect.height());
 }
 
 // Shown, framed and placed: the window manager has answered the map.

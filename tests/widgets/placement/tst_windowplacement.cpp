@@ -4,6 +4,7 @@
 #include "filebytes.h"
 #include "framereader.h"
 #include "programrun.h"
+#include "rectdescription.h"
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
 
@@ -62,15 +63,6 @@ QRect storedBounds(const QString &path)
     settings::Settings read;
     settings::LoadSettings(read, path);
     return QRect(read.Left, read.Top, read.Width, read.Height);
-}
-
-QString describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4")
-        .arg(rect.left())
-        .arg(rect.top())
-        .arg(rect.width())
-        .arg(rect.height());
 }
 
 // Runs "About" and calls `whileShown` from inside its modal run; the About window is closed
