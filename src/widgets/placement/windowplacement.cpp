@@ -1,8 +1,8 @@
 #include "widgets/placement/windowplacement.h"
 
 #include "widgets/placement/frameextents.h"
-#include "widgets/screenpixels.h"
 #include "widgets/placement/x11frame.h"
+#include "widgets/screenpixels.h"
 
 #include <QAction>
 #include <QEvent>
