@@ -10,6 +10,8 @@
 #include <QWindow>
 
 namespace {
+// How far a window manager may put a frame off the place asked for by its own rounding (fluxbox,
+// now and then, a pixel).
 constexpr int windowManagerSlack = 2;
 } // namespace
 
@@ -49,10 +51,9 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
         // A window manager may put the frame a pixel off the place asked for (fluxbox, now and
         // then): asked there again, such a place would creep at each showing. Only a move of
         // more than that is the user's.
-        const QPoint off = m_shownPlace - m_askedPlace;
-        const bool movedByUser
-            = qAbs(off.x()) > windowManagerSlack || qAbs(off.y()) > windowManagerSlack;
-        m_lastPlace = movedByUser ? m_shownPlace : m_askedPlace;
+        // Within the slack, the place asked for: asked for where it was shown, the window
+        // manager's pixel would creep at each showing.
+        m_lastPlace = straysFromAsked(m_shownPlace) ? m_shownPlace : m_askedPlace;
         m_assumedFrame.reset();
         m_x11Frame.reset();
         if (native)
@@ -80,8 +81,13 @@ void DialogPlacement::rememberPlace()
     const QWindow *native = m_dialog.windowHandle();
     if (!m_frame || !m_dialog.isVisible() || !native || !native->isExposed())
         return;
-    const QRect inside = X11Frame::insideOnServer(m_dialog).value_or(m_dialog.geometry());
-    const QPoint place = inside.topLeft() - QPoint(m_frame->left(), m_frame->top());
+    // On X11 only while the server shows it: after a hide the window manager may move it.
+    const std::optional<QRect> inside = m_x11Frame && m_x11Frame->isActive()
+        ? X11Frame::insideOnServer(m_dialog)
+        : m_dialog.geometry();
+    if (!inside)
+        return;
+    const QPoint place = inside->topLeft() - QPoint(m_frame->left(), m_frame->top());
     // Until the window manager has done the one correction, the server still shows the place
     // before it.
     if (place != m_placeBeforeCorrection)
@@ -97,8 +103,20 @@ void DialogPlacement::frameTold(const QMargins &frame)
     if (m_assumedFrame && frame != *m_assumedFrame) {
         m_placeBeforeCorrection = m_shownPlace;
         placeFrameAt(centred(frame));
+    } else if (m_x11Frame && m_x11Frame->isActive() && !m_placeBeforeCorrection
+        && straysFromAsked(m_shownPlace)) {
+        // On X11, put elsewhere than asked before the user could move it (KWin, now and then,
+        // maps a fresh window at the screen's corner): asked once more.
+        m_placeBeforeCorrection = m_shownPlace;
+        placeFrameAt(m_askedPlace);
     }
     m_assumedFrame.reset();
+}
+
+bool DialogPlacement::straysFromAsked(QPoint place) const
+{
+    const QPoint off = place - m_askedPlace;
+    return qAbs(off.x()) > windowManagerSlack || qAbs(off.y()) > windowManagerSlack;
 }
 
 void DialogPlacement::placeFrameAt(QPoint corner)

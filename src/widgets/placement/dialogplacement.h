@@ -31,6 +31,9 @@ private:
     void frameTold(const QMargins &frame);
     void rememberPlace();
     void placeFrameAt(QPoint corner);
+    // Farther from the place asked for than a window manager's own rounding: moved by the user,
+    // or put elsewhere by the window manager.
+    bool straysFromAsked(QPoint place) const;
     QPoint centred(const QMargins &frame) const;
     QMargins assumedFrame() const;
 

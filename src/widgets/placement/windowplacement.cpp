@@ -116,10 +116,11 @@ std::optional<QRect> WindowPlacement::shownBounds() const
     // frame's window at a passing size, 1 × 1 among them. Nor is its view of the inside's place,
     // which is the place asked for until the window manager's answer to it has come: the
     // server's is what the window has.
-    const QRect inside = m_x11Frame->isActive()
-        ? X11Frame::insideOnServer(m_window).value_or(m_window.geometry())
-        : m_window.geometry();
-    const QRect outer = inside.marginsAdded(*m_frame);
+    const std::optional<QRect> inside
+        = m_x11Frame->isActive() ? X11Frame::insideOnServer(m_window) : m_window.geometry();
+    if (!inside)
+        return std::nullopt;
+    const QRect outer = inside->marginsAdded(*m_frame);
     const QSize smallest = m_window.minimumSize().grownBy(*m_frame).expandedTo(QSize(2, 2));
     if (outer.width() < smallest.width() || outer.height() < smallest.height())
         return std::nullopt;

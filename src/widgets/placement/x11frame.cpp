@@ -88,6 +88,10 @@ std::optional<QRect> X11Frame::insideOnServer(const QWidget &window)
     if (!connection || !window.internalWinId())
         return std::nullopt;
     const auto id = xcb_window_t(window.internalWinId());
+    const auto attributes = owned(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, id), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return std::nullopt;
     const auto size
         = owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
     if (!size)

@@ -20,7 +20,8 @@ public:
     // What the window manager has said of `window`'s frame so far, without watching it.
     static std::optional<QMargins> toldFrameOf(const QWidget &window);
     // Where the inside of `window` is now, read from the server: Qt learns where the window
-    // manager put a window only some events later. Nothing off X11.
+    // manager put a window only some events later. Nothing off X11, nor while the window is not
+    // viewable: once unmapped, a window manager may put it anywhere (KWin puts it back at 0,0).
     static std::optional<QRect> insideOnServer(const QWidget &window);
     // The frame of `window` on the server, as the window manager said it, else as Qt sees it.
     static QRect outerBoundsOf(const QWidget &window);
