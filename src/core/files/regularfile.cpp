@@ -155,7 +155,7 @@ std::optional<QString> linkContent(const QString &link)
         return std::nullopt;
     target.resize(size);
     // A name whose bytes would not come back from a QString is refused, never another file.
-    const QString name = QFile::decodeName(target);
+    QString name = QFile::decodeName(target);
     if (QFile::encodeName(name) != target)
         return std::nullopt;
     return name;

@@ -123,6 +123,11 @@ QByteArray procNameOf(int fd)
 {
     return "/proc/self/fd/" + QByteArray::number(fd);
 }
+// The folder of the new file, opened only to name it by.
+int openFolder(const QString &folder)
+{
+    return ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
 } // namespace
 
 bool isTemporaryName(QByteArrayView name, QByteArrayView fileName)
@@ -131,8 +136,7 @@ bool isTemporaryName(QByteArrayView name, QByteArrayView fileName)
 }
 
 TemporaryFile::TemporaryFile(const QString &path, mode_t mode)
-    : m_folder(::open(
-        nativeName(QFileInfo(path).absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    : m_folder(openFolder(QFileInfo(path).absolutePath()))
     , m_fileName(nativeName(QFileInfo(path).fileName()))
 {
     if (!m_folder.isOpen())

@@ -110,8 +110,10 @@ void WindowPlacement::settle()
 std::optional<QRect> WindowPlacement::shownBounds() const
 {
     const QWindow *native = m_window.windowHandle();
-    if (!m_placed || !native || !native->isExposed() || m_window.windowState() != Qt::WindowNoState)
+    if (!m_placed || !m_frame || !native || !native->isExposed()
+        || m_window.windowState() != Qt::WindowNoState)
         return std::nullopt;
+    const QMargins frame = *m_frame;
     // Qt's own frame is not used on X11: while a window manager builds its frame Qt may read the
     // frame's window at a passing size, 1 × 1 among them. Nor is its view of the inside's place,
     // which is the place asked for until the window manager's answer to it has come: the
@@ -120,8 +122,8 @@ std::optional<QRect> WindowPlacement::shownBounds() const
         = m_x11Frame->isActive() ? X11Frame::insideOnServer(m_window) : m_window.geometry();
     if (!inside)
         return std::nullopt;
-    const QRect outer = inside->marginsAdded(*m_frame);
-    const QSize smallest = m_window.minimumSize().grownBy(*m_frame).expandedTo(QSize(2, 2));
+    const QRect outer = inside->marginsAdded(frame);
+    const QSize smallest = m_window.minimumSize().grownBy(frame).expandedTo(QSize(2, 2));
     if (outer.width() < smallest.width() || outer.height() < smallest.height())
         return std::nullopt;
     return outer;

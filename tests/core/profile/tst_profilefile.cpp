@@ -826,9 +826,10 @@ void TestProfileFile::attributesAreKept()
         return name == "system.posix_acl_access" ? accessAcl(1001, 0) : QByteArray("kept");
     };
     for (const QByteArray &name : std::as_const(names)) {
+        const QString attribute = QString::fromLatin1(name);
+        const QString why = QStringLiteral("the temporary folder takes no %1 here").arg(attribute);
         if (!setAttribute(filePath(), name.constData(), valueOf(name)))
-            QSKIP(qPrintable(QStringLiteral("the temporary folder takes no %1 here")
-                                 .arg(QString::fromLatin1(name))));
+            QSKIP(qPrintable(why));
     }
     const QFile::Permissions mode = modeBits(filePath());
     saveTopUnder(fault, said, saved, before);
@@ -889,6 +890,8 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     constexpr uid_t nobody = 65534;
     if ((othersFile || othersGroup) && ::geteuid() != 0)
         QSKIP("only root may give a file to another user");
+    if ((mode & 0400) == 0 && ::geteuid() != 0)
+        QSKIP("only root may read a file its owner may not read, to see it kept");
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(filePath(), before));
     const QByteArray native = QFile::encodeName(filePath());

@@ -32,8 +32,8 @@ bool framed(const QWidget &window)
 // afterwards whatever the checks did, so a failure reports instead of hanging.
 void showAboutWhile(TForm1 &mainWindow, TForm2 &about, const std::function<void()> &whileShown)
 {
-    runAboutModally(
-        about, [&] { mainWindow.About1->trigger(); }, whileShown);
+    const auto start = [&] { mainWindow.About1->trigger(); };
+    runAboutModally(about, start, whileShown);
 }
 
 QString describe(const QRect &frame, const QRect &area)

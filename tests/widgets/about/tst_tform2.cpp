@@ -31,8 +31,8 @@ enum class CloseBy : std::uint8_t {
 // Runs ShowAbout and calls `whileShown` from inside its modal loop.
 ModalRun showAboutWhile(TForm2 &form, const std::function<void()> &whileShown)
 {
-    return runAboutModally(
-        form, [&] { ShowAbout(form); }, whileShown);
+    const auto start = [&] { ShowAbout(form); };
+    return runAboutModally(form, start, whileShown);
 }
 
 template <typename T> T *child(const QWidget &parent, const char *name)

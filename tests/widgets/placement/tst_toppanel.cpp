@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 // Openbox with a panel along the top of the screen (tint2, lxpanel): a title bar the stored
@@ -30,18 +31,12 @@ constexpr int panelHeight = 30;
 void TestTopPanel::initTestCase()
 {
     QVERIFY2(m_server.isConnected(), "needs tools/with-desktop.sh openbox");
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QSignalSpy workAreaChanged(screen, &QScreen::availableGeometryChanged);
     m_server.showTopPanel(panelHeight);
-    // The window manager takes the strut out of the work area, which Qt then reports: waited for
-    // as a state, on whichever screen is primary then, since a change signal may come before the
-    // wait begins, or for a screen Qt has since replaced.
-    QVERIFY2(QTest::qWaitFor(
-                 [] {
-                     return QGuiApplication::primaryScreen()->availableGeometry().top()
-                         == panelHeight;
-                 },
-                 60000),
-        qPrintable(QStringLiteral("work area top %1")
-                       .arg(QGuiApplication::primaryScreen()->availableGeometry().top())));
+    // The window manager takes the strut out of the work area, which Qt then reports.
+    QVERIFY(workAreaChanged.wait(60000) || screen->availableGeometry().top() == panelHeight);
+    QCOMPARE(screen->availableGeometry().top(), panelHeight);
 }
 
 void TestTopPanel::titleBarComesOutFromUnderThePanel_data()

@@ -69,8 +69,8 @@ QRect storedBounds(const QString &path)
 // afterwards whatever the checks did, so a failure reports instead of hanging.
 void showAboutWhile(TForm1 &owner, TForm2 &about, const std::function<void()> &whileShown)
 {
-    runAboutModally(
-        about, [&] { owner.About1->trigger(); }, whileShown);
+    const auto start = [&] { owner.About1->trigger(); };
+    runAboutModally(about, start, whileShown);
 }
 
 // The frame the X server shows for `window` once it is viewable and `settled` holds, or the
@@ -121,10 +121,10 @@ void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas()
             qPrintable(describe(saved)));
         QVERIFY2(ProgramRun::within1(frame.outer(), stored),
             qPrintable(QStringLiteral("stored %1%2").arg(describe(stored), measured)));
-        QVERIFY2(readFileBytes(settingsPath()) == file,
-            qPrintable(QStringLiteral("stored %1%2\nfile:\n%3")
-                           .arg(describe(stored), measured,
-                               QString::fromLatin1(readFileBytes(settingsPath())))));
+        const QString fileNow = QString::fromLatin1(readFileBytes(settingsPath()));
+        const QString report
+            = QStringLiteral("stored %1%2\nfile:\n%3").arg(describe(stored), measured, fileNow);
+        QVERIFY2(readFileBytes(settingsPath()) == file, qPrintable(report));
     }
 }
 
