@@ -155,7 +155,9 @@ if [[ $desktop == bare ]]; then
 fi
 home=$workdir/home
 case $desktop in
-openbox) HOME=$home openbox >"$workdir/desktop.log" 2>&1 & ;;
+# openbox with the caller's home, as it ran before the other desktops came: with a home of its
+# own, Debian 13's openbox left the top panel's strut out of the work area.
+openbox) openbox >"$workdir/desktop.log" 2>&1 & ;;
 i3 | i3floating)
     # No bar, no wizard: the whole screen is the one tiled workspace. Without the version line
     # i3 takes the file for an old one, converts it and adds a bar.

@@ -41,8 +41,8 @@ FakeXServer::FakeXServer(int droppedFirst, int servedAtMost)
         const auto length = static_cast<socklen_t>(
             offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(name.size()));
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), length) == 0
-            && ::listen(socket, 16) == 0) {
+        const auto *where = reinterpret_cast<const sockaddr *>(&address);
+        if (socket >= 0 && ::bind(socket, where, length) == 0 && ::listen(socket, 16) == 0) {
             m_listener = socket;
             m_display = ':' + QByteArray::number(number);
         } else {

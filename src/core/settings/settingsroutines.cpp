@@ -137,6 +137,7 @@ void SaveSettings(SettingsWindow &window, Settings &settings)
     } catch (const std::exception &) {
         // Memory ran out (a file near 4 MiB is copied a few times over). The rename is the last
         // step that allocates, so the file is as it was: a refused save like any other.
+        written = false;
     }
     if (!written) {
         const QString path = window.settingsFilePath();

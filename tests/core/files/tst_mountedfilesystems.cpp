@@ -25,7 +25,7 @@ enum class FileSystem : std::uint8_t { TemporaryFolder, Memory, Fat, ExFat, Bind
 
 std::optional<QString> program(const QString &name)
 {
-    const QString found = QStandardPaths::findExecutable(name);
+    QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty())
         return found;
     const QString system = QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"});

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
 #include <xcb/xcb.h>
 
 // A real window under openbox, where minimizing or leaving the workspace unmaps it: while
@@ -22,7 +23,7 @@ private Q_SLOTS:
 };
 
 namespace {
-enum class Unseen { Minimized, Hidden, OtherWorkspace };
+enum class Unseen : std::uint8_t { Minimized, Hidden, OtherWorkspace };
 
 constexpr int windowManagerTimeout = 60000;
 

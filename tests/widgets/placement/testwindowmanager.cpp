@@ -338,6 +338,7 @@ void WindowManager::mark(xcb_window_t window, xcb_atom_t marker)
 void WindowManager::updateClientList()
 {
     std::vector<xcb_window_t> windows;
+    windows.reserve(m_clients.size());
     for (const auto &entry : m_clients)
         windows.push_back(entry.first);
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_screen->root, m_clientList, XCB_ATOM_WINDOW,

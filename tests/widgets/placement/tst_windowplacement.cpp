@@ -232,10 +232,11 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
             });
         });
         QVERIFY2(shown, qPrintable(QStringLiteral("showing %1 not framed").arg(showing)));
-        showings.push_back(*shown);
-        measured += QStringLiteral("\n  showing %1: %2").arg(showing).arg(shown->describe());
+        const ServerFrame frame = shown.value();
+        showings.push_back(frame);
+        measured += QStringLiteral("\n  showing %1: %2").arg(showing).arg(frame.describe());
     }
-    qInfo("owner %s%s", qPrintable(describe(ownerFrame->outer())), qPrintable(measured));
+    qInfo("owner %s%s", qPrintable(describe(ownerFrame.value().outer())), qPrintable(measured));
     for (const ServerFrame &shown : showings)
         QVERIFY2(ProgramRun::within1(shown.outer(), showings.front().outer()),
             "moved between showings (above)");
