@@ -52,14 +52,13 @@ public:
     {
         // Under the tests' window manager that answers the frame request late, judged only once
         // the answer has come.
-        if (m_server.isMarked(m_window.value(), "_TEST_FRAME_REQUEST_ASKED"))
+        if (m_server.isMarked(window(), "_TEST_FRAME_REQUEST_ASKED"))
             (void)QTest::qWaitFor(
-                [&] { return m_server.isMarked(m_window.value(), "_TEST_FRAME_REQUEST_ANSWERED"); },
-                20000);
+                [&] { return m_server.isMarked(window(), "_TEST_FRAME_REQUEST_ANSWERED"); }, 20000);
         ServerFrame last;
         (void)QTest::qWaitFor(
             [&] {
-                const std::optional<ServerFrame> frame = m_server.frameOf(m_window.value());
+                const std::optional<ServerFrame> frame = m_server.frameOf(window());
                 if (!frame || !frame->viewable)
                     return false;
                 last = *frame;
@@ -79,8 +78,8 @@ public:
     // awaitMoved().
     void moveFrameTo(QPoint corner)
     {
-        m_server.watchPlaceToldTo(m_window.value());
-        m_server.moveFrame(m_window.value(), corner);
+        m_server.watchPlaceToldTo(window());
+        m_server.moveFrame(window(), corner);
     }
 
     // The frame once moved near `corner` (the window manager may take the corner for the
@@ -98,8 +97,11 @@ public:
 
     QSize minimumOuterSize(const ServerFrame &frame) const
     {
-        return m_server.minimumOuterSize(m_window.value(), frame.extents);
+        return m_server.minimumOuterSize(window(), frame.extents);
     }
+
+    // The program's window as the window manager lists it, none before awaitListed().
+    xcb_window_t window() const { return m_window.value_or(XCB_WINDOW_NONE); }
 
     // Closes the window as its close button does; true when the program ended normally.
     bool close()

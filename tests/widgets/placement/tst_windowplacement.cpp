@@ -211,7 +211,8 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
     const FrameReader server;
     const std::optional<ServerFrame> ownerFrame
         = frameWhen(server, owner, [](const ServerFrame &) { return true; });
-    QVERIFY(ownerFrame);
+    if (!ownerFrame)
+        QFAIL("the owner is not framed");
     const QPoint screenCentre = doubledCentre(owner.screen()->availableGeometry());
 
     // Each showing as the X server shows it once settled: the first centred on the screen, the
@@ -231,12 +232,13 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
                     : ProgramRun::within1(frame.outer(), showings.front().outer());
             });
         });
-        QVERIFY2(shown, qPrintable(QStringLiteral("showing %1 not framed").arg(showing)));
-        const ServerFrame frame = shown.value();
+        if (!shown)
+            QFAIL(qPrintable(QStringLiteral("showing %1 not framed").arg(showing)));
+        const ServerFrame frame = *shown;
         showings.push_back(frame);
         measured += QStringLiteral("\n  showing %1: %2").arg(showing).arg(frame.describe());
     }
-    qInfo("owner %s%s", qPrintable(describe(ownerFrame.value().outer())), qPrintable(measured));
+    qInfo("owner %s%s", qPrintable(describe(ownerFrame->outer())), qPrintable(measured));
     for (const ServerFrame &shown : showings)
         QVERIFY2(ProgramRun::within1(shown.outer(), showings.front().outer()),
             "moved between showings (above)");
