@@ -85,8 +85,19 @@ fi
 
 workdir=$(mktemp -d)
 pids=()
+# The desktop's processes are ended before their home goes: xfwm4 writes its settings as it
+# exits, and a folder removed meanwhile is not empty when rm comes to it. One that outlasts 5 s
+# is killed.
 cleanup() {
+    local pid running
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for _ in $(seq 100); do
+        running=false
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=true; done
+        $running || break
+        sleep 0.05
+    done
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     rm -rf "$workdir"
 }
 trap cleanup EXIT
