@@ -11,6 +11,8 @@
 #   noanswer     Xvfb with the tests' own window manager, which lists the frame request among
 #                what it supports but never answers it ($DAYGLASS_TEST_WINDOW_MANAGER)
 #   lateanswer   the same window manager answering the frame request only after 500 ms
+#   emptyanswer  the same answering the frame request at once with no frame, and telling the
+#                frame 100 ms after framing the window, iconic meanwhile (as mutter 47 on does)
 #   weston       weston's headless backend; the command talks native Wayland to it
 #   kwinwayland  KDE's Wayland compositor (kwin_wayland) on its virtual backend, native Wayland
 #   bare         Xvfb alone, for a test that plays the window manager itself
@@ -26,10 +28,11 @@ shift
 
 declare -A packagesOf=([openbox]=openbox [i3]=i3-wm [i3floating]=i3-wm [xfwm4]=xfwm4
     [icewm]=icewm [mutter]=mutter [fluxbox]=fluxbox [kwin]="kwin-x11 kwin-style-breeze"
-    [noanswer]=xvfb [lateanswer]=xvfb [weston]=weston [kwinwayland]=kwin-wayland [bare]=xvfb)
+    [noanswer]=xvfb [lateanswer]=xvfb [emptyanswer]=xvfb [weston]=weston
+    [kwinwayland]=kwin-wayland [bare]=xvfb)
 declare -A commandOf=([openbox]=openbox [i3]=i3 [i3floating]=i3 [xfwm4]=xfwm4 [icewm]=icewm
     [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [noanswer]=Xvfb [lateanswer]=Xvfb
-    [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb)
+    [emptyanswer]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb)
 [[ -n "${packagesOf[$desktop]:-}" ]] || { echo "with-desktop: unknown desktop: $desktop" >&2; exit 2; }
 read -r -a packages <<<"${packagesOf[$desktop]}"
 wayland=false
@@ -60,24 +63,7 @@ if [[ $desktop == mutter ]] && ! mutter --help 2>&1 | grep -q -- '--x11'; then
     echo "skipped: this mutter runs only as a Wayland compositor"
     exit 77
 fi
-# The releases the placement tests have been made to pass on: mutter 43 and fluxbox 1.3.5 (Debian
-# 12). Debian 13's mutter 47 and fluxbox 1.3.7 frame and place windows otherwise (mutter's frame
-# is not fitted, fluxbox centres 1 px off), which the program does not handle yet.
-if [[ $desktop == mutter ]]; then
-    version=$(mutter --version 2>/dev/null | awk 'NR == 1 { print $2 }')
-    if [[ ${version%%.*} -gt 43 ]]; then
-        echo "skipped: mutter $version places windows in ways not handled yet (43 is)"
-        exit 77
-    fi
-fi
-if [[ $desktop == fluxbox ]]; then
-    version=$(fluxbox -version 2>/dev/null | awk 'NR == 1 { print $2 }')
-    if [[ $version != 1.3.5 ]]; then
-        echo "skipped: fluxbox $version places windows in ways not handled yet (1.3.5 is)"
-        exit 77
-    fi
-fi
-if [[ $desktop == noanswer || $desktop == lateanswer ]] &&
+if [[ $desktop == noanswer || $desktop == lateanswer || $desktop == emptyanswer ]] &&
     [[ ! -x ${DAYGLASS_TEST_WINDOW_MANAGER:-} ]]; then
     echo "with-desktop: $desktop needs DAYGLASS_TEST_WINDOW_MANAGER, the tests' window manager" >&2
     exit 2
@@ -195,6 +181,9 @@ kwin)
 noanswer) HOME=$home "$DAYGLASS_TEST_WINDOW_MANAGER" >"$workdir/desktop.log" 2>&1 & ;;
 lateanswer)
     HOME=$home "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-after=500 >"$workdir/desktop.log" 2>&1 &
+    ;;
+emptyanswer)
+    HOME=$home "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-empty >"$workdir/desktop.log" 2>&1 &
     ;;
 esac
 pids+=($!)

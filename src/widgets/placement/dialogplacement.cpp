@@ -40,21 +40,22 @@ void DialogPlacement::placeForShowing()
     // Centred with the frame the window manager will draw, when it says so in time; with the
     // owner's frame otherwise.
     FrameExtentsRequest request(m_dialog);
-    m_assumedFrame = request.answer(std::chrono::milliseconds(100)).value_or(assumedFrame());
-    placeFrameAt(centred(*m_assumedFrame));
+    const QMargins frame = request.answer(std::chrono::milliseconds(100)).value_or(assumedFrame());
+    m_centredWith = frame;
+    placeFrameAt(centred(frame));
 }
 
 bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     QWindow *native = m_dialog.windowHandle();
-    if (watched == &m_dialog && event->type() == QEvent::Hide) {
+    // Hidden by the program, not by the window system: mutter says a window is minimized while
+    // it builds its frame, and the showing goes on.
+    if (watched == &m_dialog && event->type() == QEvent::Hide && !event->spontaneous()) {
         // A window manager may put the frame a pixel off the place asked for (fluxbox, now and
-        // then): asked there again, such a place would creep at each showing. Only a move of
+        // then): remembered as shown, such a place would creep at each showing. Only a move of
         // more than that is the user's.
-        // Within the slack, the place asked for: asked for where it was shown, the window
-        // manager's pixel would creep at each showing.
         m_lastPlace = straysFromAsked(m_shownPlace) ? m_shownPlace : m_askedPlace;
-        m_assumedFrame.reset();
+        m_centredWith.reset();
         m_x11Frame.reset();
         if (native)
             native->removeEventFilter(this);
@@ -100,7 +101,10 @@ void DialogPlacement::frameTold(const QMargins &frame)
         return;
     m_frame = frame;
     rememberPlace();
-    if (m_assumedFrame && frame != *m_assumedFrame) {
+    if (m_centredWith && frame != *m_centredWith) {
+        // A first showing centred with another frame than the window manager's: the owner's, or
+        // the answer to the request, which mutter gives before it knows its own title bar.
+        m_centredWith = frame;
         m_placeBeforeCorrection = m_shownPlace;
         placeFrameAt(centred(frame));
     } else if (m_x11Frame && m_x11Frame->isActive() && !m_placeBeforeCorrection
@@ -110,7 +114,6 @@ void DialogPlacement::frameTold(const QMargins &frame)
         m_placeBeforeCorrection = m_shownPlace;
         placeFrameAt(m_askedPlace);
     }
-    m_assumedFrame.reset();
 }
 
 bool DialogPlacement::straysFromAsked(QPoint place) const
@@ -129,6 +132,12 @@ void DialogPlacement::placeFrameAt(QPoint corner)
         // within it.
         const QMargins frame = native->frameMargins();
         m_dialog.setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), m_dialog.size()));
+        return;
+    }
+    // Shown, it is moved by its frame's position alone: a widget's place asked for first would
+    // put the inside at the corner for a moment, which the window manager may show.
+    if (m_dialog.isVisible()) {
+        native->setFramePosition(corner);
         return;
     }
     // The widget and its native window are told the same, the frame's position last (see

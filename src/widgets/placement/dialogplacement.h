@@ -14,7 +14,7 @@ class X11Frame;
 // for, with north-west gravity, so that every window manager puts it there however it frames the
 // window (i3 puts a window's title bar where the window asks to be). The frame is asked for before
 // the first showing; a window manager that does not answer in time has the owner's frame stand for
-// it, and a first showing whose frame turns out otherwise is centred again, once.
+// it, and a first showing whose frame turns out otherwise is centred again.
 class DialogPlacement final : public QObject
 {
 public:
@@ -47,8 +47,8 @@ private:
     QPoint m_shownPlace;
     // Where it was before a first showing was centred again.
     std::optional<QPoint> m_placeBeforeCorrection;
-    // The frame the first showing was centred with, until the window manager's own is known.
-    std::optional<QMargins> m_assumedFrame;
+    // The frame a first showing was centred with; a frame told otherwise centres it again.
+    std::optional<QMargins> m_centredWith;
     // The frame of the showing under way, once known.
     std::optional<QMargins> m_frame;
 };

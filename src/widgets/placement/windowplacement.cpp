@@ -52,7 +52,8 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
             settle();
             break;
         case QEvent::WindowStateChange:
-            // A window that started maximized gets its inside fitted once it is restored.
+            // A window that started maximized, or that the window manager called iconic while
+            // it framed it, gets its inside fitted once it is in its normal state.
             if (m_exposed && m_frame && m_outerSizeToFit)
                 frameTold(*m_frame);
             break;
@@ -81,11 +82,13 @@ void WindowPlacement::firstExposed()
 void WindowPlacement::frameTold(const QMargins &frame)
 {
     m_frame = frame;
-    if (m_outerSizeToFit && m_window.windowState() == Qt::WindowNoState) {
+    // Refitted whenever the frame turns out other than the one the inside was fitted with:
+    // mutter answers the request with no frame, then says its title bar once the window is mapped.
+    if (m_outerSizeToFit && frame != m_fittedWith && m_window.windowState() == Qt::WindowNoState) {
+        m_fittedWith = frame;
         const QSize inner = m_outerSizeToFit->shrunkBy(frame)
                                 .expandedTo(m_window.minimumSize())
                                 .boundedTo(m_window.maximumSize());
-        m_outerSizeToFit.reset();
         if (inner != m_window.size()) {
             m_fitPending = true;
             if (m_x11Frame->isActive())
@@ -97,12 +100,17 @@ void WindowPlacement::frameTold(const QMargins &frame)
     settle();
 }
 
-// Placed once exposed with its frame known and its inside fitted; the bounds it then has are
-// remembered whenever they are real.
+// Placed once exposed in its normal state, with its frame known and its inside fitted to that
+// frame; the bounds it then has are remembered whenever they are real. A window manager may call
+// the window iconic while it builds the frame (mutter), and tell the frame only then.
 void WindowPlacement::settle()
 {
-    if (!m_placed)
-        m_placed = m_exposed && m_frame && !m_outerSizeToFit && !m_fitPending;
+    if (!m_placed) {
+        m_placed = m_exposed && m_frame && m_frame == m_fittedWith && !m_fitPending
+            && m_window.windowState() == Qt::WindowNoState;
+        if (m_placed)
+            m_outerSizeToFit.reset();
+    }
     if (const std::optional<QRect> shown = shownBounds())
         m_lastShown = *shown;
 }
@@ -137,8 +145,8 @@ QRect WindowPlacement::outerBounds() const
 void WindowPlacement::setOuterBounds(const QRect &bounds)
 {
     m_lastShown = bounds;
-    if (!m_frame)
-        m_outerSizeToFit = bounds.size();
+    m_outerSizeToFit = bounds.size();
+    m_fittedWith = m_frame;
     if (!m_x11Frame->isActive()) {
         // Elsewhere Qt places the frame at a widget's position once it knows the frame, and
         // the inside is fitted then.

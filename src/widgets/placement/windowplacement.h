@@ -21,9 +21,10 @@ class X11Frame;
 // The stored bounds are the frame's. The frame's corner is asked for from the start (north-west
 // gravity), so the window manager puts it there whether it knows the frame yet or not; the size
 // of the inside needs the frame, which the window manager is asked for before the window is
-// shown. One that answers late, or only once the window is mapped, gets the inside corrected
-// once, when it says the frame. Until then, and while the window is not on the screen, a save
-// writes the bounds that were read or the last the window really had.
+// shown. One that answers late, only once the window is mapped, or at first with a frame other
+// than its own, gets the inside corrected when it says the frame. Until then, and while the
+// window is not on the screen, a save writes the bounds that were read or the last the window
+// really had.
 class WindowPlacement final : public QObject, public settings::SettingsWindow
 {
 public:
@@ -65,9 +66,10 @@ private:
     std::unique_ptr<X11Frame> m_x11Frame;
     // The frame as the window manager said it; none until it did.
     std::optional<QMargins> m_frame;
-    // The stored outer size while the frame is unknown: the inside is fitted to it once the
-    // frame is known.
+    // The stored outer size until the window is placed, and the frame the inside was last fitted
+    // to it with: a frame told otherwise fits the inside again.
     std::optional<QSize> m_outerSizeToFit;
+    std::optional<QMargins> m_fittedWith;
     // The fitted inside was asked for and the window manager has not given a size since.
     bool m_fitPending = false;
     bool m_exposed = false;

@@ -1,10 +1,15 @@
-// A small reparenting window manager of the tests' own (tools/with-desktop.sh noanswer and
-// lateanswer). It frames every window it maps with a title bar and a border and tells the frame
-// in _NET_FRAME_EXTENTS once it frames the window, honours the window's gravity, moves windows on
-// _NET_MOVERESIZE_WINDOW as a pager or a user's drag would, and lists the frame request among what
-// it supports, but answers that request only after --answer-after=MILLISECONDS, or never. A request
-// it will answer late marks the window _TEST_FRAME_REQUEST_ASKED, and the answer marks it
-// _TEST_FRAME_REQUEST_ANSWERED, so that a test knows when the late answer has come.
+// A small reparenting window manager of the tests' own (tools/with-desktop.sh noanswer,
+// lateanswer and emptyanswer). It frames every window it maps with a title bar and a border and
+// tells the frame in _NET_FRAME_EXTENTS once it frames the window, honours the window's gravity,
+// moves windows on _NET_MOVERESIZE_WINDOW as a pager or a user's drag would, and lists the frame
+// request among what it supports, but answers that request only after
+// --answer-after=MILLISECONDS, or never. A request it will answer late marks the window
+// _TEST_FRAME_REQUEST_ASKED, and the answer marks it _TEST_FRAME_REQUEST_ANSWERED, so that a test
+// knows when the late answer has come.
+//
+// With --answer-empty it answers the request at once, with no frame, and tells the frame only
+// 100 ms after it has framed the window, calling the window iconic meanwhile: so does mutter
+// since its frames are drawn by a process of their own.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -27,6 +32,15 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t borderWidth = 3;
 constexpr uint32_t titleHeight = 21;
 constexpr std::array<uint32_t, 4> extents = {borderWidth, borderWidth, titleHeight, borderWidth};
+constexpr std::array<uint32_t, 4> noExtents = {0, 0, 0, 0};
+// How long an --answer-empty frame takes to be told after the window is framed.
+constexpr std::chrono::milliseconds frameToldAfter(100);
+
+// ICCCM's WM_STATE values.
+constexpr uint32_t normalState = 1;
+constexpr uint32_t iconicState = 3;
+
+enum class FrameRequestAnswer : std::uint8_t { Never, Late, Empty };
 
 template <typename Reply> std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
 {
@@ -47,10 +61,11 @@ struct Client
 class WindowManager
 {
 public:
-    WindowManager(
-        xcb_connection_t *connection, std::optional<std::chrono::milliseconds> answerAfter)
+    WindowManager(xcb_connection_t *connection, FrameRequestAnswer answer,
+        std::chrono::milliseconds answerAfter)
         : m_c(connection)
         , m_screen(xcb_setup_roots_iterator(xcb_get_setup(connection)).data)
+        , m_answer(answer)
         , m_answerAfter(answerAfter)
     { }
 
@@ -72,15 +87,20 @@ private:
         std::optional<int> width, std::optional<int> height, bool staticGravity);
     void tellClient(xcb_window_t window, const Client &client);
     void answerFrameRequest(xcb_window_t window);
+    void tellFrame(xcb_window_t window);
+    void dueNow(xcb_window_t window);
+    void setWmState(xcb_window_t window, uint32_t state);
     void mark(xcb_window_t window, xcb_atom_t marker);
     void updateClientList();
     bool hasStaticGravity(xcb_window_t window);
 
     xcb_connection_t *m_c;
     xcb_screen_t *m_screen;
-    std::optional<std::chrono::milliseconds> m_answerAfter;
+    FrameRequestAnswer m_answer;
+    std::chrono::milliseconds m_answerAfter;
     std::map<xcb_window_t, Client> m_clients;
-    std::vector<std::pair<Clock::time_point, xcb_window_t>> m_answersDue;
+    // Late answers to the frame request, or with --answer-empty frames still to be told.
+    std::vector<std::pair<Clock::time_point, xcb_window_t>> m_due;
     xcb_atom_t m_frameExtents = atom("_NET_FRAME_EXTENTS");
     xcb_atom_t m_requestFrameExtents = atom("_NET_REQUEST_FRAME_EXTENTS");
     xcb_atom_t m_moveResize = atom("_NET_MOVERESIZE_WINDOW");
@@ -124,16 +144,16 @@ void WindowManager::run()
         while (auto event = owned(xcb_poll_for_event(m_c)))
             handle(*event);
         const Clock::time_point now = Clock::now();
-        std::sort(m_answersDue.begin(), m_answersDue.end());
-        while (!m_answersDue.empty() && m_answersDue.front().first <= now) {
-            answerFrameRequest(m_answersDue.front().second);
-            m_answersDue.erase(m_answersDue.begin());
+        std::sort(m_due.begin(), m_due.end());
+        while (!m_due.empty() && m_due.front().first <= now) {
+            dueNow(m_due.front().second);
+            m_due.erase(m_due.begin());
         }
         xcb_flush(m_c);
         int timeout = -1;
-        if (!m_answersDue.empty())
+        if (!m_due.empty())
             timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                          m_answersDue.front().first - now)
+                          m_due.front().first - now)
                               .count())
                 + 1;
         ::poll(&descriptor, 1, timeout);
@@ -187,9 +207,12 @@ void WindowManager::handle(const xcb_generic_event_t &event)
     }
     case XCB_CLIENT_MESSAGE: {
         const auto &message = reinterpret_cast<const xcb_client_message_event_t &>(event);
-        if (message.type == m_requestFrameExtents && m_answerAfter) {
-            m_answersDue.emplace_back(Clock::now() + *m_answerAfter, message.window);
+        if (message.type == m_requestFrameExtents && m_answer == FrameRequestAnswer::Late) {
+            m_due.emplace_back(Clock::now() + m_answerAfter, message.window);
             mark(message.window, m_asked);
+        } else if (message.type == m_requestFrameExtents && m_answer == FrameRequestAnswer::Empty) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, message.window, m_frameExtents,
+                XCB_ATOM_CARDINAL, 32, 4, noExtents.data());
         } else if (message.type == m_moveResize) {
             const auto found = m_clients.find(message.window);
             if (found == m_clients.end())
@@ -253,11 +276,12 @@ void WindowManager::manage(xcb_window_t window)
     const uint32_t noBorder = 0;
     xcb_configure_window(m_c, window, XCB_CONFIG_WINDOW_BORDER_WIDTH, &noBorder);
     xcb_reparent_window(m_c, window, client.frame, borderWidth, titleHeight);
-    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, m_frameExtents, XCB_ATOM_CARDINAL, 32,
-        4, extents.data());
-    const std::array<uint32_t, 2> normalState = {1, XCB_WINDOW_NONE};
-    xcb_change_property(
-        m_c, XCB_PROP_MODE_REPLACE, window, m_wmState, m_wmState, 32, 2, normalState.data());
+    if (m_answer == FrameRequestAnswer::Empty) {
+        setWmState(window, iconicState);
+        m_due.emplace_back(Clock::now() + frameToldAfter, window);
+    } else {
+        tellFrame(window);
+    }
     xcb_map_window(m_c, window);
     xcb_map_window(m_c, client.frame);
     xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -322,6 +346,29 @@ void WindowManager::tellClient(xcb_window_t window, const Client &client)
         m_c, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&notify));
 }
 
+void WindowManager::tellFrame(xcb_window_t window)
+{
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, m_frameExtents, XCB_ATOM_CARDINAL, 32,
+        4, extents.data());
+    setWmState(window, normalState);
+}
+
+// What was put off for `window` is done; a frame is not told to a window withdrawn meanwhile.
+void WindowManager::dueNow(xcb_window_t window)
+{
+    if (m_answer == FrameRequestAnswer::Late)
+        answerFrameRequest(window);
+    else if (m_clients.count(window))
+        tellFrame(window);
+}
+
+void WindowManager::setWmState(xcb_window_t window, uint32_t state)
+{
+    const std::array<uint32_t, 2> value = {state, XCB_WINDOW_NONE};
+    xcb_change_property(
+        m_c, XCB_PROP_MODE_REPLACE, window, m_wmState, m_wmState, 32, 2, value.data());
+}
+
 void WindowManager::answerFrameRequest(xcb_window_t window)
 {
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, m_frameExtents, XCB_ATOM_CARDINAL, 32,
@@ -349,18 +396,24 @@ void WindowManager::updateClientList()
 
 int main(int argc, char *argv[])
 {
-    std::optional<std::chrono::milliseconds> answerAfter;
+    FrameRequestAnswer answer = FrameRequestAnswer::Never;
+    std::chrono::milliseconds answerAfter(0);
     constexpr std::string_view option = "--answer-after=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument.substr(0, option.size()) != option)
+        if (argument == "--answer-empty") {
+            answer = FrameRequestAnswer::Empty;
+        } else if (argument.substr(0, option.size()) == option) {
+            answer = FrameRequestAnswer::Late;
+            answerAfter = std::chrono::milliseconds(std::atoi(argv[i] + option.size()));
+        } else {
             return 2;
-        answerAfter = std::chrono::milliseconds(std::atoi(argv[i] + option.size()));
+        }
     }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 1;
-    WindowManager manager(connection, answerAfter);
+    WindowManager manager(connection, answer, answerAfter);
     if (!manager.claimScreen())
         return 1;
     manager.run();
