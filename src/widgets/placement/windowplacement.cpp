@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 WindowPlacement::WindowPlacement(QWidget &window, QString settingsPath)
     : QObject(&window)
@@ -51,12 +52,17 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
             settle();
             break;
-        case QEvent::WindowStateChange:
-            // A window that started maximized, or that the window manager called iconic while
-            // it framed it, gets its inside fitted once it is in its normal state.
-            if (m_exposed && m_frame && m_outerSizeToFit)
+        case QEvent::WindowStateChange: {
+            // Back from the iconic state a window manager may keep a window in while it frames
+            // it (mutter), the inside is fitted to the frame told meanwhile. A window that started
+            // maximized is fitted once restored only if its frame was not known before: one told
+            // while maximized may be the maximized frame, without borders.
+            const auto *change = static_cast<const QWindowStateChangeEvent *>(event);
+            const bool wasIconic = change->oldState() & Qt::WindowMinimized;
+            if (m_exposed && m_frame && m_outerSizeToFit && (wasIconic || !m_fittedWith))
                 frameTold(*m_frame);
             break;
+        }
         default:
             break;
         }
