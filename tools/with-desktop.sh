@@ -72,12 +72,12 @@ fi
 workdir=$(mktemp -d)
 pids=()
 # The desktop's processes are ended before their home goes: xfwm4 writes its settings as it
-# exits, and a folder removed meanwhile is not empty when rm comes to it. One that outlasts 5 s
-# is killed.
+# exits, and a folder removed meanwhile is not empty when rm comes to it. One still running after
+# a second is killed (fluxbox takes its time over a SIGTERM).
 cleanup() {
     local pid running
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for _ in $(seq 100); do
+    for _ in $(seq 20); do
         running=false
         for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=true; done
         $running || break
@@ -94,7 +94,8 @@ mkdir "$workdir/home"
 await() {
     local what=$1
     shift
-    for _ in $(seq 1200); do
+    local deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
         "$@" && return 0
         kill -0 "${pids[-1]}" 2>/dev/null || break
         sleep 0.05
@@ -187,7 +188,10 @@ emptyanswer)
     ;;
 esac
 pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-await "$desktop" managed
+if ! "$(dirname "$0")/await-window-manager.sh" "${pids[-1]}"; then
+    echo "with-desktop: $desktop did not start; its output:" >&2
+    tail -n 20 "$workdir/desktop.log" >&2 || true
+    exit 1
+fi
 
 "$@"

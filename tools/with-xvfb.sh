@@ -32,11 +32,11 @@ fi
 if command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &
     pids+=($!)
-    # Wait until the window manager owns the screen, so the first test meets a managed desktop.
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
-    done
+    # The first test meets a desktop whose window manager manages windows already.
+    if ! "$(dirname "$0")/await-window-manager.sh" "${pids[-1]}"; then
+        echo "with-xvfb: openbox did not start" >&2
+        exit 1
+    fi
 fi
 
 "$@"

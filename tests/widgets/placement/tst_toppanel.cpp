@@ -5,7 +5,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTest>
 
 // Openbox with a panel along the top of the screen (tint2, lxpanel): a title bar the stored
@@ -31,12 +30,11 @@ constexpr int panelHeight = 30;
 void TestTopPanel::initTestCase()
 {
     QVERIFY2(m_server.isConnected(), "needs tools/with-desktop.sh openbox");
-    QScreen *screen = QGuiApplication::primaryScreen();
-    QSignalSpy workAreaChanged(screen, &QScreen::availableGeometryChanged);
+    const QScreen *screen = QGuiApplication::primaryScreen();
     m_server.showTopPanel(panelHeight);
-    // The window manager takes the strut out of the work area, which Qt then reports.
-    QVERIFY(workAreaChanged.wait(60000) || screen->availableGeometry().top() == panelHeight);
-    QCOMPARE(screen->availableGeometry().top(), panelHeight);
+    // The window manager takes the strut out of the work area, which Qt then reports: waited for
+    // as a state, which a change before the wait began cannot slip past.
+    QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry().top(), panelHeight, 60000);
 }
 
 void TestTopPanel::titleBarComesOutFromUnderThePanel_data()

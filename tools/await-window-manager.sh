@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Waits until the window manager on $DISPLAY is ready: it owns the screen and manages windows.
+# Usage: tools/await-window-manager.sh PID, the window manager's process, which must keep running;
+# status 1 when it is not ready within a minute.
+#
+# The check window on the root is not the end of a window manager's start: openbox sets it before
+# it reads its settings, and never manages a window mapped meanwhile (Debian 13's took 150 ms; a
+# panel that a test mapped then never made the work area smaller). So ready is when it manages a
+# window: a probe window is mapped, anew after 0.3 s, 0.6 s, 1.2 s..., until the window manager
+# gives it WM_STATE.
+set -euo pipefail
+
+manager=${1:?usage: tools/await-window-manager.sh PID}
+deadline=$((SECONDS + 60))
+waiting() { kill -0 "$manager" 2>/dev/null && ((SECONDS < deadline)); }
+
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    waiting || exit 1
+    sleep 0.05
+done
+
+probeName=dayglass-desktop-probe
+patience=6
+while waiting; do
+    xev -name "$probeName" -geometry 16x16+0+0 >/dev/null 2>&1 &
+    probe=$!
+    managed=false
+    for _ in $(seq "$patience"); do
+        if xprop -name "$probeName" WM_STATE 2>/dev/null | grep -q 'window state'; then
+            managed=true
+            break
+        fi
+        sleep 0.05
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    $managed && exit 0
+    patience=$((patience * 2))
+done
+exit 1
