@@ -97,9 +97,14 @@ void TestLateFrame::frameSaidAfterMappingFitsTheInsideOnce()
     m_manager.frame(id, titleBar, QPoint(150, 100));
     QVERIFY(sizedTo(form, QSize(457, 299)));
     QCOMPARE(m_manager.geometryOf(id), QRect(150, 141, 457, 299));
-    // A frame said again (a theme change) is no second correction.
-    m_manager.frame(id, titleBar);
-    QCOMPARE(form.size(), QSize(457, 299));
+    // Another frame (a theme change), or the same said again, is no second correction: the
+    // inside keeps its size.
+    for (const QMargins &told : {QMargins(0, 30, 0, 0), titleBar}) {
+        const PropertyChangeSeen frameSaid(id, m_manager.atom("_NET_FRAME_EXTENTS"));
+        m_manager.frame(id, told);
+        QVERIFY(WindowManagerWait::until(form, [&] { return frameSaid.seen; }));
+        QCOMPARE(m_manager.geometryOf(id).size(), QSize(457, 299));
+    }
     form.close();
     QVERIFY(readFileBytes(fixture.settingsPath()).contains(storedBounds));
 }
