@@ -1,11 +1,12 @@
 #include "widgets/x11iconname.h"
 
+#include "widgets/x11replies.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace {
@@ -13,16 +14,6 @@ namespace {
 bool isLatin1(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
-}
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 void writeIconName(xcb_connection_t *connection, xcb_window_t window, const QString &text)
@@ -35,7 +26,7 @@ void writeIconName(xcb_connection_t *connection, xcb_window_t window, const QStr
         bytes = text.toLatin1();
     } else {
         bytes = text.toUtf8();
-        type = internAtom(connection, "UTF8_STRING");
+        type = x11::atomNamed(connection, "UTF8_STRING");
         if (type == XCB_ATOM_NONE)
             return;
     }

@@ -1,19 +1,16 @@
 #include "widgets/placement/frameextents.h"
 
+#include "widgets/placement/x11frame.h"
+#include "widgets/x11replies.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 
 namespace {
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply> ReplyPointer<Reply> owned(Reply *reply)
-{
-    return ReplyPointer<Reply>(reply, &std::free);
-}
+using x11::owned;
 
 enum Atom : std::uint8_t { SupportingWmCheck, FrameExtents, RequestFrameExtents, AtomCount };
 
@@ -34,37 +31,10 @@ std::array<xcb_atom_t, AtomCount> atomsNeeded(xcb_connection_t *connection)
     return atoms;
 }
 
-xcb_get_property_cookie_t askExtents(
-    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents)
-{
-    return xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4);
-}
-
-// _NET_FRAME_EXTENTS as left, right, top, bottom, when the window manager has set it.
-std::optional<QMargins> extentsOf(xcb_connection_t *connection, xcb_get_property_cookie_t asked)
-{
-    const auto reply = owned(xcb_get_property_reply(connection, asked, nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-        return std::nullopt;
-    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
-}
-
 bool windowManagerRuns(xcb_connection_t *connection, xcb_get_property_cookie_t asked)
 {
     const auto reply = owned(xcb_get_property_reply(connection, asked, nullptr));
     return reply && xcb_get_property_value_length(reply.get()) == 4;
-}
-
-// X counts device pixels; Qt's widgets count device-independent ones.
-std::optional<QMargins> inWindowPixels(const std::optional<QMargins> &device, const QWidget &window)
-{
-    if (!device)
-        return std::nullopt;
-    const qreal ratio = window.devicePixelRatioF();
-    const auto scaled = [ratio](int pixels) { return qRound(pixels / ratio); };
-    return QMargins(scaled(device->left()), scaled(device->top()), scaled(device->right()),
-        scaled(device->bottom()));
 }
 
 // Waits for the next event of `connection`, at most until `deadline`; false when none came.
@@ -110,9 +80,10 @@ bool FrameExtentsRequest::ask()
     xcb_change_window_attributes(connection, m_id, XCB_CW_EVENT_MASK, &propertyChanges);
     const xcb_get_property_cookie_t checkAsked = xcb_get_property(
         connection, 0, screen.data->root, atoms[SupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
-    const xcb_get_property_cookie_t extentsAsked = askExtents(connection, m_id, m_extents);
+    const xcb_get_property_cookie_t extentsAsked
+        = X11Frame::askExtents(connection, m_id, m_extents);
     const bool managed = windowManagerRuns(connection, checkAsked);
-    m_known = extentsOf(connection, extentsAsked);
+    m_known = X11Frame::extentsAnswered(connection, extentsAsked, m_window.devicePixelRatioF());
     if (!managed || m_known)
         return false;
 
@@ -135,7 +106,7 @@ std::optional<QMargins> FrameExtentsRequest::answer(std::chrono::milliseconds pa
 {
     xcb_connection_t *connection = m_connection.get();
     if (!connection)
-        return inWindowPixels(m_known, m_window);
+        return m_known;
     // Window managers that do not list the request among what they support answer it too, so
     // the answer is awaited either way, as long as patience allows.
     const auto deadline = m_sent + patience;
@@ -145,8 +116,11 @@ std::optional<QMargins> FrameExtentsRequest::answer(std::chrono::milliseconds pa
                 = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
                 && changed->atom == m_extents) {
-                m_known = extentsOf(connection, askExtents(connection, m_id, m_extents));
-                return inWindowPixels(m_known, m_window);
+                const xcb_get_property_cookie_t asked
+                    = X11Frame::askExtents(connection, m_id, m_extents);
+                m_known
+                    = X11Frame::extentsAnswered(connection, asked, m_window.devicePixelRatioF());
+                return m_known;
             }
         }
         if (xcb_connection_has_error(connection) || !awaitEvent(connection, deadline))

@@ -44,5 +44,6 @@ private:
     xcb_window_t m_id = XCB_WINDOW_NONE;
     xcb_atom_t m_extents = XCB_ATOM_NONE;
     std::chrono::steady_clock::time_point m_sent;
+    // The frame as last read, in the window's pixels.
     std::optional<QMargins> m_known;
 };

@@ -1,27 +1,17 @@
 #include "widgets/placement/x11frame.h"
 
+#include "widgets/x11replies.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace {
-template <typename Reply> std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
-
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
-{
-    const auto reply = owned(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using x11::atomNamed;
+using x11::owned;
 
 xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
 {
@@ -50,20 +40,6 @@ bool windowManagerSays(xcb_connection_t *connection, xcb_window_t root, xcb_atom
     return std::find(atoms, atoms + count, extents) != atoms + count;
 }
 
-// _NET_FRAME_EXTENTS of `id` in the window's pixels; nothing before the window manager set it.
-std::optional<QMargins> extentsOf(
-    xcb_connection_t *connection, xcb_window_t id, xcb_atom_t extents, qreal ratio)
-{
-    const auto reply = owned(xcb_get_property_reply(connection,
-        xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-        return std::nullopt;
-    // Left, right, top, bottom, in device pixels.
-    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    const auto scaled = [ratio](uint32_t pixels) { return qRound(pixels / ratio); };
-    return QMargins(scaled(value[0]), scaled(value[2]), scaled(value[1]), scaled(value[3]));
-}
-
 xcb_connection_t *qtConnection()
 {
     const auto *x11
@@ -73,13 +49,32 @@ xcb_connection_t *qtConnection()
 }
 } // namespace
 
+xcb_get_property_cookie_t X11Frame::askExtents(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents)
+{
+    return xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4);
+}
+
+std::optional<QMargins> X11Frame::extentsAnswered(
+    xcb_connection_t *connection, xcb_get_property_cookie_t asked, qreal ratio)
+{
+    const auto reply = owned(xcb_get_property_reply(connection, asked, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    // Left, right, top, bottom, in device pixels.
+    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    const auto scaled = [ratio](uint32_t pixels) { return qRound(pixels / ratio); };
+    return QMargins(scaled(value[0]), scaled(value[2]), scaled(value[1]), scaled(value[3]));
+}
+
 std::optional<QMargins> X11Frame::toldFrameOf(const QWidget &window)
 {
     xcb_connection_t *connection = qtConnection();
     if (!connection || !window.internalWinId())
         return std::nullopt;
-    return extentsOf(connection, xcb_window_t(window.internalWinId()),
-        atomNamed(connection, "_NET_FRAME_EXTENTS"), window.devicePixelRatioF());
+    const xcb_get_property_cookie_t asked = askExtents(connection,
+        xcb_window_t(window.internalWinId()), atomNamed(connection, "_NET_FRAME_EXTENTS"));
+    return extentsAnswered(connection, asked, window.devicePixelRatioF());
 }
 
 std::optional<QRect> X11Frame::insideOnServer(const QWidget &window)
@@ -138,7 +133,8 @@ std::optional<QMargins> X11Frame::current() const
 {
     if (!m_connection)
         return std::nullopt;
-    return extentsOf(m_connection, m_id, m_extents, m_window.devicePixelRatioF());
+    return extentsAnswered(
+        m_connection, askExtents(m_connection, m_id, m_extents), m_window.devicePixelRatioF());
 }
 
 void X11Frame::resizeInside(const QSize &inside) const

@@ -25,6 +25,12 @@ public:
     static std::optional<QRect> insideOnServer(const QWidget &window);
     // The frame of `window` on the server, as the window manager said it, else as Qt sees it.
     static QRect outerBoundsOf(const QWidget &window);
+    // Asks for _NET_FRAME_EXTENTS of `window`, and reads the answer in the pixels of a window
+    // with `ratio` device pixels to each of its own: nothing before the window manager set it.
+    static xcb_get_property_cookie_t askExtents(
+        xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents);
+    static std::optional<QMargins> extentsAnswered(
+        xcb_connection_t *connection, xcb_get_property_cookie_t asked, qreal ratio);
 
     // `told` runs with the frame, in the window's pixels, each time the window manager sets it.
     X11Frame(QWidget &window, std::function<void(const QMargins &)> told);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "widgets/x11replies.h"
+
 #include <QMargins>
 #include <QRect>
 #include <QString>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,7 +80,7 @@ public:
     // The place the window manager last told the watched window, in root coordinates.
     std::optional<QPoint> placeTold()
     {
-        while (const auto event = owned(xcb_poll_for_event(m_c.get()))) {
+        while (const auto event = x11::owned(xcb_poll_for_event(m_c.get()))) {
             if (event->response_type == (XCB_CONFIGURE_NOTIFY | 0x80)) {
                 const auto *told
                     = reinterpret_cast<const xcb_configure_notify_event_t *>(event.get());
@@ -101,7 +101,7 @@ public:
     std::optional<ServerFrame> frameOf(xcb_window_t window) const
     {
         xcb_connection_t *c = m_c.get();
-        const auto attributes = owned(
+        const auto attributes = x11::owned(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
         if (!attributes)
             return std::nullopt;
@@ -110,7 +110,8 @@ public:
         frame.client = rectOf(window);
         xcb_window_t ancestor = window;
         for (;;) {
-            const auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, ancestor), nullptr));
+            const auto tree
+                = x11::owned(xcb_query_tree_reply(c, xcb_query_tree(c, ancestor), nullptr));
             if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
                 break;
             ancestor = tree->parent;
@@ -177,26 +178,16 @@ private:
     {
         void operator()(xcb_connection_t *c) const { xcb_disconnect(c); }
     };
-    template <typename Reply> static std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *r)
-    {
-        return {r, &std::free};
-    }
-
     xcb_window_t root() const
     {
         return xcb_setup_roots_iterator(xcb_get_setup(m_c.get())).data->root;
     }
 
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto reply = owned(xcb_intern_atom_reply(
-            m_c.get(), xcb_intern_atom(m_c.get(), 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char *name) const { return x11::atomNamed(m_c.get(), name); }
 
     std::vector<uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
     {
-        const auto reply = owned(xcb_get_property_reply(
+        const auto reply = x11::owned(xcb_get_property_reply(
             m_c.get(), xcb_get_property(m_c.get(), 0, window, property, type, 0, 1024), nullptr));
         if (!reply || reply->format != 32)
             return {};
@@ -209,10 +200,11 @@ private:
     QRect rectOf(xcb_window_t window, bool withBorder = false) const
     {
         xcb_connection_t *c = m_c.get();
-        const auto size = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        const auto size
+            = x11::owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
         if (!size)
             return {};
-        const auto place = owned(xcb_translate_coordinates_reply(
+        const auto place = x11::owned(xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, window, size->root, 0, 0), nullptr));
         if (!place)
             return {};

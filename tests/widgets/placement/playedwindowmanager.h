@@ -1,10 +1,11 @@
 #pragma once
 
+#include "widgets/x11replies.h"
+
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <xcb/xcb.h>
@@ -77,11 +78,11 @@ public:
     QRect geometryOf(WId window) const
     {
         xcb_connection_t *c = m_connection.get();
-        const auto size
-            = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr));
+        const auto size = x11::owned(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr));
         if (!size)
             return {};
-        const auto place = owned(xcb_translate_coordinates_reply(
+        const auto place = x11::owned(xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, xcb_window_t(window), root(), 0, 0), nullptr));
         return place ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
     }
@@ -90,7 +91,7 @@ public:
     std::optional<uint32_t> gravityOf(WId window) const
     {
         xcb_connection_t *c = m_connection.get();
-        const auto reply = owned(xcb_get_property_reply(c,
+        const auto reply = x11::owned(xcb_get_property_reply(c,
             xcb_get_property(
                 c, 0, xcb_window_t(window), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_ANY, 0, 18),
             nullptr));
@@ -101,23 +102,13 @@ public:
         return hints[0] & namesGravity ? std::optional<uint32_t>(hints[17]) : std::nullopt;
     }
 
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto reply = owned(xcb_intern_atom_reply(m_connection.get(),
-            xcb_intern_atom(m_connection.get(), 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char *name) const { return x11::atomNamed(m_connection.get(), name); }
 
 private:
     struct Disconnect
     {
         void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
     };
-    template <typename Reply> static std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *r)
-    {
-        return {r, &std::free};
-    }
-
     xcb_window_t root() const
     {
         return xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/x11replies.h"
+
 #include <QRect>
 #include <QRgb>
 #include <QWidget>
@@ -23,11 +25,11 @@ public:
     QRect geometryOf(WId id) const
     {
         const auto window = static_cast<xcb_window_t>(id);
-        const auto size = owned(xcb_get_geometry_reply(
+        const auto size = x11::owned(xcb_get_geometry_reply(
             m_connection.get(), xcb_get_geometry(m_connection.get(), window), nullptr));
         if (!size)
             return {};
-        const auto place = owned(xcb_translate_coordinates_reply(m_connection.get(),
+        const auto place = x11::owned(xcb_translate_coordinates_reply(m_connection.get(),
             xcb_translate_coordinates(m_connection.get(), window, size->root, 0, 0), nullptr));
         if (!place)
             return {};
@@ -37,7 +39,7 @@ public:
     // The colour the server holds at `point` of the window (a 24-bit TrueColor visual).
     QRgb pixelOf(WId id, QPoint point) const
     {
-        const auto image = owned(xcb_get_image_reply(m_connection.get(),
+        const auto image = x11::owned(xcb_get_image_reply(m_connection.get(),
             xcb_get_image(m_connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP,
                 static_cast<xcb_window_t>(id), int16_t(point.x()), int16_t(point.y()), 1, 1, ~0U),
             nullptr));
@@ -95,17 +97,7 @@ private:
     {
         void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
     };
-    template <typename Reply> static std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *r)
-    {
-        return {r, &std::free};
-    }
-
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto reply = owned(xcb_intern_atom_reply(m_connection.get(),
-            xcb_intern_atom(m_connection.get(), 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char *name) const { return x11::atomNamed(m_connection.get(), name); }
 
     std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
 };
