@@ -36,6 +36,13 @@ QRect inkIn(const QImage &image, const QRect &area, const QColor &background)
     return ink;
 }
 
+// Where the tab at `index` lies in the window.
+QRect tabInWindow(const TForm1 &form, int index)
+{
+    const QTabBar &tabs = *form.TabControl1->tabBar();
+    return tabs.tabRect(index).translated(tabs.mapTo(&form, QPoint(0, 0)));
+}
+
 QImage shotOf(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -73,14 +80,12 @@ void TestMainWindowPaint::twelveDistinctTabsFromTheCorner()
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
     const QImage window = shotOf(form);
-    const QTabBar &tabs = *form.TabControl1->tabBar();
-    const QPoint strip = tabs.mapTo(&form, QPoint(0, 0));
 
     // The strip starts at the window's corner, as the tab control fills the window.
-    QCOMPARE(strip + tabs.tabRect(0).topLeft(), QPoint(0, 0));
+    QCOMPARE(tabInWindow(form, 0).topLeft(), QPoint(0, 0));
     QList<QImage> drawn;
     for (int i = 0; i < 12; ++i) {
-        const QRect tab = tabs.tabRect(i).translated(strip);
+        const QRect tab = tabInWindow(form, i);
         QVERIFY2(window.rect().contains(tab), qPrintable(QString::number(i)));
         drawn << window.copy(tab);
         // Its caption is drawn inside it.
@@ -100,13 +105,11 @@ void TestMainWindowPaint::everyTabDrawnWithItsFrame()
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
     const QImage window = shotOf(form);
-    const QTabBar &tabs = *form.TabControl1->tabBar();
-    const QPoint strip = tabs.mapTo(&form, QPoint(0, 0));
     const QColor background = form.palette().color(QPalette::Window);
     const auto outline
         = [&](QPoint at) { return inkIn(window, QRect(at, QSize(1, 1)), background); };
     for (int i = 0; i < 12; ++i) {
-        const QRect tab = tabs.tabRect(i).translated(strip);
+        const QRect tab = tabInWindow(form, i);
         const QString name = QString::number(i);
         // Its left side at half its height, and its top: the first pixel down its middle that
         // is not the window's background, as a tab that is not the current one stands lower.
@@ -149,8 +152,7 @@ void TestMainWindowPaint::spinnerAboveTheGridInAnEvenPane()
 
     // In that margin the pane's frame is drawn: it stands out from the plain background beside
     // the last tab.
-    const QTabBar &tabs = *form.TabControl1->tabBar();
-    const QRect lastTab = tabs.tabRect(11).translated(tabs.mapTo(&form, QPoint(0, 0)));
+    const QRect lastTab = tabInWindow(form, 11);
     const QColor background = window.pixelColor(lastTab.right() + 10, lastTab.center().y());
     QVERIFY(window.pixelColor(pane.left(), grid.center().y()) != background);
 }

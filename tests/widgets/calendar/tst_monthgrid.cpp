@@ -73,6 +73,17 @@ QPalette paletteOf(const QList<QPair<QPalette::ColorRole, QColor>> &roles)
     return palette;
 }
 
+// The grid drawn without font smoothing, so that a text's pixels are its colour itself.
+QImage renderedPlain(MonthGrid &grid)
+{
+    QFont plain = grid.font();
+    plain.setStyleStrategy(QFont::NoAntialias);
+    grid.setFont(plain);
+    QImage picture(grid.size(), QImage::Format_RGB32);
+    grid.render(&picture);
+    return picture;
+}
+
 // How many pixels of the rectangle have exactly this colour.
 int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
 {
@@ -257,11 +268,7 @@ void TestMonthGrid::standsOutInEveryTheme()
     MonthGrid grid(calendar::CalendarDate(2024, 2, 28), english);
     grid.resize(441, 221);
     grid.setPalette(palette);
-    QFont plain = grid.font();
-    plain.setStyleStrategy(QFont::NoAntialias);
-    grid.setFont(plain);
-    QImage picture(grid.size(), QImage::Format_RGB32);
-    grid.render(&picture);
+    const QImage picture = renderedPlain(grid);
 
     // February 2024 starts on a Thursday: the first week's Sunday cell is blank.
     const QColor cell = picture.pixelColor(grid.cellRect(1, 0).center());
@@ -307,11 +314,7 @@ void TestMonthGrid::headingsInTheTextColour()
     QPalette palette = grid.palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     grid.setPalette(palette);
-    QFont plain = grid.font();
-    plain.setStyleStrategy(QFont::NoAntialias);
-    grid.setFont(plain);
-    QImage picture(grid.size(), QImage::Format_RGB32);
-    grid.render(&picture);
+    const QImage picture = renderedPlain(grid);
 
     for (int column = 0; column < 7; ++column) {
         // Clear of the line on the cell's left.
