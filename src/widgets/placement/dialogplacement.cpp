@@ -83,9 +83,7 @@ void DialogPlacement::rememberPlace()
     if (!m_frame || !m_dialog.isVisible() || !native || !native->isExposed())
         return;
     // On X11 only while the server shows it: after a hide the window manager may move it.
-    const std::optional<QRect> inside = m_x11Frame && m_x11Frame->isActive()
-        ? X11Frame::insideOnServer(m_dialog)
-        : m_dialog.geometry();
+    const std::optional<QRect> inside = X11Frame::shownInside(m_dialog);
     if (!inside)
         return;
     const QPoint place = inside->topLeft() - QPoint(m_frame->left(), m_frame->top());

@@ -132,8 +132,7 @@ std::optional<QRect> WindowPlacement::shownBounds() const
     // frame's window at a passing size, 1 × 1 among them. Nor is its view of the inside's place,
     // which is the place asked for until the window manager's answer to it has come: the
     // server's is what the window has.
-    const std::optional<QRect> inside
-        = m_x11Frame->isActive() ? X11Frame::insideOnServer(m_window) : m_window.geometry();
+    const std::optional<QRect> inside = X11Frame::shownInside(m_window);
     if (!inside)
         return std::nullopt;
     const QRect outer = inside->marginsAdded(frame);

@@ -101,6 +101,13 @@ std::optional<QRect> X11Frame::insideOnServer(const QWidget &window)
         scaled(place->dst_x), scaled(place->dst_y), scaled(size->width), scaled(size->height));
 }
 
+std::optional<QRect> X11Frame::shownInside(const QWidget &window)
+{
+    if (!qtConnection())
+        return window.geometry();
+    return insideOnServer(window);
+}
+
 QRect X11Frame::outerBoundsOf(const QWidget &window)
 {
     const std::optional<QMargins> told = toldFrameOf(window);

@@ -23,6 +23,9 @@ public:
     // manager put a window only some events later. Nothing off X11, nor while the window is not
     // viewable: once unmapped, a window manager may put it anywhere (KWin puts it back at 0,0).
     static std::optional<QRect> insideOnServer(const QWidget &window);
+    // Where the inside of `window` is while it is shown: on X11 as the server has it (above),
+    // elsewhere as Qt knows it.
+    static std::optional<QRect> shownInside(const QWidget &window);
     // The frame of `window` on the server, as the window manager said it, else as Qt sees it.
     static QRect outerBoundsOf(const QWidget &window);
     // Asks for _NET_FRAME_EXTENTS of `window`, and reads the answer in the pixels of a window
