@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framereader.h"
+#include "xserverview.h"
 
 #include <QProcess>
 #include <QTest>
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    FrameReader m_server;
+    XServerView m_server;
     QProcess m_process;
     std::optional<xcb_window_t> m_window;
 };

@@ -1,7 +1,7 @@
 #include "filebytes.h"
-#include "playedwindowmanager.h"
 #include "tform1fixture.h"
 #include "windowmanagerwait.h"
+#include "xserverview.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -25,7 +25,7 @@ private Q_SLOTS:
     void saveWritesOnlyBoundsTheWindowHad();
 
 private:
-    PlayedWindowManager m_manager;
+    XServerView m_manager;
 };
 
 namespace {
@@ -81,7 +81,7 @@ private:
 void TestLateFrame::initTestCase()
 {
     QVERIFY2(m_manager.isConnected(), "needs tools/with-desktop.sh bare");
-    m_manager.claimScreen();
+    m_manager.claimScreen({"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"});
 }
 
 void TestLateFrame::frameSaidAfterMappingFitsTheInsideOnce()

@@ -2,11 +2,11 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "filebytes.h"
-#include "framereader.h"
 #include "programrun.h"
 #include "rectdescription.h"
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
+#include "xserverview.h"
 
 #include <QScreen>
 #include <QTemporaryDir>
@@ -75,7 +75,7 @@ void showAboutWhile(TForm1 &owner, TForm2 &about, const std::function<void()> &w
 
 // The frame the X server shows for `window` once it is viewable and `settled` holds, or the
 // last one read when it does not come to hold.
-std::optional<ServerFrame> frameWhen(const FrameReader &server, const QWidget &window,
+std::optional<ServerFrame> frameWhen(const XServerView &server, const QWidget &window,
     const std::function<bool(const ServerFrame &)> &settled)
 {
     std::optional<ServerFrame> last;
@@ -99,7 +99,7 @@ QPoint doubledCentre(const QRect &rect)
 
 void TestWindowPlacement::initTestCase()
 {
-    QVERIFY2(FrameReader().isConnected(), "needs tools/with-desktop.sh");
+    QVERIFY2(XServerView().isConnected(), "needs tools/with-desktop.sh");
     QVERIFY(m_config.isValid());
 }
 
@@ -208,7 +208,7 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
     TForm2 about(96, &owner);
     owner.setAboutWindow(&about);
     owner.show();
-    const FrameReader server;
+    const XServerView server;
     const std::optional<ServerFrame> ownerFrame
         = frameWhen(server, owner, [](const ServerFrame &) { return true; });
     if (!ownerFrame)
