@@ -8,6 +8,10 @@
 #   mutter       Xvfb with GNOME's window manager in its X11 mode
 #   fluxbox      Xvfb with fluxbox and its toolbar
 #   kwin         Xvfb with KDE's window manager (kwin_x11) and its Breeze frames
+#   pekwm        Xvfb with pekwm, which sets no _NET_FRAME_EXTENTS
+#   wmaker       Xvfb with Window Maker and its dock
+#   blackbox     Xvfb with blackbox and its toolbar
+#   matchbox     Xvfb with matchbox, which gives a main window the whole screen
 #   noanswer     Xvfb with the tests' own window manager, which lists the frame request among
 #                what it supports but never answers it ($DAYGLASS_TEST_WINDOW_MANAGER)
 #   lateanswer   the same window manager answering the frame request only after 500 ms
@@ -28,10 +32,12 @@ shift
 
 declare -A packagesOf=([openbox]=openbox [i3]=i3-wm [i3floating]=i3-wm [xfwm4]=xfwm4
     [icewm]=icewm [mutter]=mutter [fluxbox]=fluxbox [kwin]="kwin-x11 kwin-style-breeze"
+    [pekwm]=pekwm [wmaker]=wmaker [blackbox]=blackbox [matchbox]=matchbox-window-manager
     [noanswer]=xvfb [lateanswer]=xvfb [emptyanswer]=xvfb [weston]=weston
     [kwinwayland]=kwin-wayland [bare]=xvfb)
 declare -A commandOf=([openbox]=openbox [i3]=i3 [i3floating]=i3 [xfwm4]=xfwm4 [icewm]=icewm
-    [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [noanswer]=Xvfb [lateanswer]=Xvfb
+    [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [pekwm]=pekwm [wmaker]=wmaker
+    [blackbox]=blackbox [matchbox]=matchbox-window-manager [noanswer]=Xvfb [lateanswer]=Xvfb
     [emptyanswer]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb)
 [[ -n "${packagesOf[$desktop]:-}" ]] || { echo "with-desktop: unknown desktop: $desktop" >&2; exit 2; }
 read -r -a packages <<<"${packagesOf[$desktop]}"
@@ -166,6 +172,12 @@ i3 | i3floating)
 xfwm4) HOME=$home xfwm4 --compositor=off --sm-client-disable >"$workdir/desktop.log" 2>&1 & ;;
 icewm) HOME=$home icewm >"$workdir/desktop.log" 2>&1 & ;;
 fluxbox) HOME=$home fluxbox >"$workdir/desktop.log" 2>&1 & ;;
+pekwm) HOME=$home pekwm >"$workdir/desktop.log" 2>&1 & ;;
+# Debian's wmaker is a script that lays out the home's GNUstep folder, then becomes the window
+# manager itself.
+wmaker) HOME=$home wmaker >"$workdir/desktop.log" 2>&1 & ;;
+blackbox) HOME=$home blackbox >"$workdir/desktop.log" 2>&1 & ;;
+matchbox) HOME=$home matchbox-window-manager >"$workdir/desktop.log" 2>&1 & ;;
 mutter)
     privateBus
     HOME=$home DBUS_SESSION_BUS_ADDRESS=$busAddress mutter --x11 --replace --sm-disable \
