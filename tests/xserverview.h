@@ -145,17 +145,50 @@ public:
         return qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
     }
 
-    // The window the window manager lists as a client of process `pid`, if it lists one yet.
+    // The window the window manager manages for process `pid`, if it manages one yet: listed
+    // as its client, or, where the list stays empty (pekwm), given WM_STATE in the window tree.
     std::optional<xcb_window_t> clientOfProcess(qint64 pid) const
     {
+        const auto ofProcess = [&](xcb_window_t window) {
+            return firstCardinal(window, atom("_NET_WM_PID")) == uint32_t(pid);
+        };
         for (const xcb_window_t window :
             cardinals(root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-            const std::vector<uint32_t> owner
-                = cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-            if (!owner.empty() && owner.front() == uint32_t(pid))
+            if (ofProcess(window))
                 return window;
         }
+        // Clients are the root's children or their children (a reparenting window manager's).
+        const xcb_atom_t wmState = atom("WM_STATE");
+        for (const xcb_window_t top : childrenOf(root())) {
+            std::vector<xcb_window_t> candidates = childrenOf(top);
+            candidates.push_back(top);
+            for (const xcb_window_t window : candidates) {
+                if (ofProcess(window) && firstCardinal(window, wmState, wmState))
+                    return window;
+            }
+        }
         return std::nullopt;
+    }
+
+    // Whether the window manager has put the state `name` in `window`'s _NET_WM_STATE.
+    bool hasState(xcb_window_t window, const char *name) const
+    {
+        const std::vector<uint32_t> states
+            = cardinals(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), atom(name)) != states.end();
+    }
+
+    // Maximized both ways, or, below, in one direction at least.
+    bool isMaximized(xcb_window_t window) const
+    {
+        return hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT")
+            && hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
+
+    bool isMaximizedAtAll(xcb_window_t window) const
+    {
+        return hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT")
+            || hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
     }
 
     // Nothing while the window is not framed: still a child of the root, or not yet announced.
@@ -252,6 +285,26 @@ public:
         constexpr uint32_t fromPager = 2U << 12;
         sendToRoot(window, atom("_NET_MOVERESIZE_WINDOW"),
             {northWest | xAndY | fromPager, uint32_t(corner.x()), uint32_t(corner.y()), 0, 0});
+    }
+
+    // The title bar's maximize button, pressed to maximize or to restore (EWMH's
+    // _NET_WM_STATE request, both directions at once).
+    void askMaximized(xcb_window_t window, bool maximized) const
+    {
+        constexpr uint32_t remove = 0;
+        constexpr uint32_t add = 1;
+        constexpr uint32_t fromPager = 2;
+        sendToRoot(window, atom("_NET_WM_STATE"),
+            {maximized ? add : remove, atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                atom("_NET_WM_STATE_MAXIMIZED_HORZ"), fromPager});
+    }
+
+    // Whether the window manager says it supports what `name` names.
+    bool supports(const char *name) const
+    {
+        const std::vector<uint32_t> supported
+            = cardinals(root(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+        return std::find(supported.begin(), supported.end(), atom(name)) != supported.end();
     }
 
     // The title bar's close button: WM_DELETE_WINDOW, as every window manager sends it.
@@ -359,6 +412,26 @@ private:
     {
         void operator()(xcb_connection_t *c) const { xcb_disconnect(c); }
     };
+
+    std::optional<uint32_t> firstCardinal(
+        xcb_window_t window, xcb_atom_t property, xcb_atom_t type = XCB_ATOM_CARDINAL) const
+    {
+        const auto reply = x11::owned(xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, window, property, type, 0, 1), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+            return std::nullopt;
+        return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    }
+
+    std::vector<xcb_window_t> childrenOf(xcb_window_t window) const
+    {
+        const auto tree
+            = x11::owned(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, window), nullptr));
+        if (!tree)
+            return {};
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        return {children, children + xcb_query_tree_children_length(tree.get())};
+    }
 
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root; }
 

@@ -95,6 +95,10 @@ public:
         });
     }
 
+    // The server's view, to read or ask of the program's window what the frame alone does not
+    // tell.
+    XServerView &server() { return m_server; }
+
     QSize minimumOuterSize(const ServerFrame &frame) const
     {
         return m_server.minimumOuterSize(window(), frame.extents);

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <xcb/xcb.h>
+
+class QWidget;
+
+// What the X server shows of a top-level window, in the window's own pixels.
+struct WindowOnServer
+{
+    // The window itself, the inside of its frame, on the screen.
+    QRect inside;
+    // The frame the window manager put around it: what it says in _NET_FRAME_EXTENTS, or, where
+    // it says nothing, its frame window (the client's ancestor whose parent is the root). None
+    // while it has not framed the window yet.
+    std::optional<QMargins> frame;
+    // Viewable and in ICCCM's normal state: neither iconic (mutter calls a window so while it
+    // builds its frame) nor withdrawn.
+    bool shown = false;
+    // What the window manager wrote in _NET_WM_STATE.
+    bool maximizedVertically = false;
+    bool maximizedHorizontally = false;
+    bool fullScreen = false;
+    // The state was written since by the window manager: the program writes it only before
+    // mapping, once, and asks for any change later.
+    bool stateWrittenByManager = false;
+
+    QRect outer() const { return inside.marginsAdded(frame.value_or(QMargins())); }
+    // Maximized in one direction alone: neither normal bounds nor maximized ones.
+    bool halfMaximized() const { return maximizedVertically != maximizedHorizontally; }
+};
+
+// Follows one top-level window on the X server, on Qt's own connection, for as long as it lives:
+// its inside, its frame and its state as the window manager makes them. And puts its frame where
+// it is wanted, by looking at what the window manager did rather than foretelling it: the window
+// is asked for its frame's bounds with the usual ICCCM means (north-west gravity, so the
+// position is the frame's), then, once the window manager has framed and shown it, the bounds it
+// really got are corrected by the difference. Window managers differ: pekwm and matchbox put the
+// inside at the corner asked for, blackbox gives a restored window the outer size as its inside,
+// KWin now and then maps a fresh window at the screen's corner. A tiling window manager, or one
+// that gives a main window the whole screen, keeps the window where it wants it: a difference
+// no frame explains is asked away once, then left.
+//
+// Off X11 it is not active: it sees nothing and asks nothing.
+class FrameFollower final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    // `changed` runs from the event loop after each change of the window on the server, and
+    // after each step of a placement.
+    FrameFollower(QWidget &window, std::function<void()> changed);
+    ~FrameFollower() override;
+    FrameFollower(const FrameFollower &) = delete;
+    FrameFollower &operator=(const FrameFollower &) = delete;
+
+    // Whether the program shows its windows on X11, where this follows them.
+    static bool onX11();
+    bool isActive() const { return m_connection != nullptr; }
+    // The window as the server shows it now; nothing off X11.
+    std::optional<WindowOnServer> seen() const;
+    // Whether the window manager says its frames in _NET_FRAME_EXTENTS: then a frame window
+    // alone is not yet the frame.
+    bool frameWillBeTold() const { return m_frameWillBeTold; }
+
+    // Puts the frame at `wanted`, its outer bounds, or only at its corner when `sized` is false.
+    // `askedAlready`: the caller has asked for it before the window is mapped, with Qt; else it
+    // is asked here once the window is shown in its normal state. The placement goes on as the
+    // window manager answers; placing() says when it is done.
+    // `askAgainIfElsewhere`: a frame put far from where it was asked (no frame explains the
+    // difference) is asked there once more; otherwise that is taken for the window manager's or
+    // the user's choice.
+    void place(const QRect &wanted, bool sized, bool askedAlready, bool askAgainIfElsewhere);
+    bool placing() const { return m_round.has_value(); }
+    // Where the last placement left the frame, and whether the window manager kept it at a size
+    // of its own there (a tile, the whole screen), not the one wanted.
+    std::optional<QRect> placedAt() const { return m_placedAt; }
+    bool sizeImposed() const { return m_sizeImposed; }
+    // Asks the window manager to maximize the shown window, both ways (EWMH's _NET_WM_STATE
+    // request).
+    void askMaximized() const;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    struct Round
+    {
+        QRect wanted;
+        bool sized = true;
+        // The frame's corner and the inside's size last asked for; none before the first ask.
+        std::optional<QPoint> askedCorner;
+        std::optional<QSize> askedInside;
+        bool askAgainIfElsewhere = false;
+        int correctionsLeft = 2;
+    };
+
+    void lookSoon();
+    void look();
+    void step(Round &round, const WindowOnServer &now);
+    void finish(const QRect &outer, const QRect &wanted);
+    void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
+    std::optional<QMargins> frameWindowOf(const QRect &inside) const;
+
+    QWidget &m_window;
+    std::function<void()> m_changed;
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_id = XCB_WINDOW_NONE;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_extents = XCB_ATOM_NONE;
+    xcb_atom_t m_state = XCB_ATOM_NONE;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
+    xcb_atom_t m_maximizedVertically = XCB_ATOM_NONE;
+    xcb_atom_t m_maximizedHorizontally = XCB_ATOM_NONE;
+    xcb_atom_t m_fullScreen = XCB_ATOM_NONE;
+    bool m_frameWillBeTold = false;
+    bool m_lookQueued = false;
+    int m_stateWrites = 0;
+    std::optional<Round> m_round;
+    // A request is out and the window manager has not answered it yet; a window manager that
+    // refuses a request without a word is waited for no longer than the timer.
+    bool m_awaitingAnswer = false;
+    QTimer m_answerWait;
+    std::optional<QRect> m_placedAt;
+    bool m_sizeImposed = false;
+};
