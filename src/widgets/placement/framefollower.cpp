@@ -137,12 +137,17 @@ std::optional<WindowOnServer> FrameFollower::seen() const
         now.fullScreen = holds(m_fullScreen);
     }
     now.stateWrittenByManager = m_stateWrites >= 2;
+    const std::optional<QMargins> drawnAround = frameWindowOf(now.inside);
     if (extents) {
         now.frame = pixels.toQt(*extents);
-    } else if (const std::optional<QMargins> drawn = frameWindowOf(now.inside)) {
+        // No frame said around a window framed all the same: KWin and mutter say none at first
+        // and their own frame later.
+        if (now.frame->isNull() && drawnAround && !drawnAround->isNull())
+            now.frame.reset();
+    } else if (drawnAround) {
         // A window manager that says its frames has not said this one's yet.
         if (!m_frameWillBeTold)
-            now.frame = drawn;
+            now.frame = drawnAround;
     } else if (!m_frameWillBeTold) {
         // Not reparented, and nothing said: no frame at all.
         now.frame = QMargins();

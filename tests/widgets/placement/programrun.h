@@ -13,14 +13,18 @@
 class ProgramRun
 {
 public:
-    explicit ProgramRun(const QString &configHome)
+    // `extra` is more of the environment, and with it the program's standard error is kept for
+    // errorOutput() instead of shown.
+    explicit ProgramRun(const QString &configHome, const QProcessEnvironment &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         // Run from a desktop session, the program would join that session.
         environment.remove(QStringLiteral("SESSION_MANAGER"));
+        environment.insert(extra);
         m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(
+            extra.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
         m_process.start(QStringLiteral(DAYGLASS_BINARY), {});
     }
 
@@ -115,6 +119,16 @@ public:
         return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
             && m_process.exitCode() == 0;
     }
+
+    // Stops the program as a session's end or `kill` does; true when it ended normally.
+    bool terminate()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+
+    QString errorOutput() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
     static bool within1(const QRect &a, const QRect &b)
     {
