@@ -86,6 +86,13 @@ void WindowPlacement::followed()
     }
     // Restored: at its normal bounds again, wherever the window manager put it (IceWM leaves it
     // as large as it was, xfwm4 a border off, pekwm at the screen's corner).
+    // Maximized as the window manager shows it, larger than its normal bounds: until then the
+    // program's own request stands in the state, and a request for bounds would end a
+    // maximizing under way (fluxbox, blackbox).
+    const QRect outer = now->outer();
+    if (maximized && outer.width() <= m_normalBounds.width()
+        && outer.height() <= m_normalBounds.height())
+        return rememberNormalBounds();
     if (m_wasMaximized && !maximized)
         m_follower->place(m_normalBounds, true, false, false);
     m_wasMaximized = maximized;
