@@ -77,8 +77,7 @@ void DialogPlacement::followed()
         // the answer to the request, which mutter gives before it knows its own title bar.
         m_centredWith = *now->frame;
         m_wantedPlace = centred(*now->frame);
-        m_follower->place(
-            QRect(m_wantedPlace, m_dialog.size().grownBy(*now->frame)), false, false, true);
+        m_follower->place(QRect(m_wantedPlace, m_dialog.size().grownBy(*now->frame)), false, false);
         return;
     }
     if (!m_follower->placing() && m_follower->placedAt())
@@ -112,7 +111,7 @@ void DialogPlacement::placeFrameAt(QPoint corner)
     m_dialog.setGeometry(QRect(corner, m_dialog.size()));
     native->resize(m_dialog.size());
     native->setFramePosition(corner);
-    m_follower->place(QRect(corner, m_dialog.size()), false, true, true);
+    m_follower->place(QRect(corner, m_dialog.size()), false, true);
 }
 
 QPoint DialogPlacement::centred(const QMargins &frame) const

@@ -4,6 +4,7 @@
 #include "widgets/x11replies.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -92,6 +93,16 @@ FrameFollower::FrameFollower(QWidget &window, std::function<void()> changed)
     m_fullScreen = atomNamed(m_connection, "_NET_WM_STATE_FULLSCREEN");
     m_frameWillBeTold = windowManagerSays(m_connection, m_root, m_extents);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    m_window.installEventFilter(this);
+}
+
+bool FrameFollower::eventFilter(QObject *watched, QEvent *event)
+{
+    // A state the program asks for (Qt's, not one Qt learnt from the window manager) stands until
+    // the window manager answers it.
+    if (watched == &m_window && event->type() == QEvent::WindowStateChange && !event->spontaneous())
+        m_stateAsked = true;
+    return QObject::eventFilter(watched, event);
 }
 
 FrameFollower::~FrameFollower()
@@ -122,13 +133,20 @@ std::optional<WindowOnServer> FrameFollower::seen() const
         return std::nullopt;
 
     const ServerPixels pixels(m_window.devicePixelRatioF());
+    const QRect insideOnServer(place->dst_x, place->dst_y, size->width, size->height);
     WindowOnServer now;
-    now.inside = pixels.toQt(QRect(place->dst_x, place->dst_y, size->width, size->height));
-    const bool iconic = wmState && wmState->format == 32
+    now.inside = pixels.toQt(insideOnServer);
+    now.iconic = wmState && wmState->format == 32
         && xcb_get_property_value_length(wmState.get()) >= 4
         && *static_cast<const uint32_t *>(xcb_get_property_value(wmState.get())) == iconicState;
-    now.shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !iconic;
-    if (state && state->format == 32) {
+    now.shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !now.iconic;
+    now.stateWrittenByManager = m_stateWrittenByManager;
+    if (!m_stateWrittenByManager) {
+        const Qt::WindowStates asked = m_window.windowState();
+        now.maximizedVertically = asked.testFlag(Qt::WindowMaximized);
+        now.maximizedHorizontally = now.maximizedVertically;
+        now.fullScreen = asked.testFlag(Qt::WindowFullScreen);
+    } else if (state && state->format == 32) {
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(state.get()));
         const auto *end = atoms + xcb_get_property_value_length(state.get()) / 4;
         const auto holds = [&](xcb_atom_t atom) { return std::find(atoms, end, atom) != end; };
@@ -136,8 +154,14 @@ std::optional<WindowOnServer> FrameFollower::seen() const
         now.maximizedHorizontally = holds(m_maximizedHorizontally);
         now.fullScreen = holds(m_fullScreen);
     }
-    now.stateWrittenByManager = m_stateWrites >= 2;
-    const std::optional<QMargins> drawnAround = frameWindowOf(now.inside);
+    const std::optional<QRect> frameWindow = frameWindowAround();
+    // A frame window that does not hold the window yet is still being built (KWin maps its
+    // frame at 1 x 1 in the screen's corner and sizes and moves it a moment later).
+    if (frameWindow && !frameWindow->contains(insideOnServer))
+        return now;
+    const std::optional<QMargins> drawnAround = frameWindow
+        ? std::optional<QMargins>(pixels.toQt(*frameWindow, insideOnServer))
+        : std::nullopt;
     if (extents) {
         now.frame = pixels.toQt(*extents);
         // No frame said around a window framed all the same: KWin and mutter say none at first
@@ -155,8 +179,9 @@ std::optional<WindowOnServer> FrameFollower::seen() const
     return now;
 }
 
-// The frame window's margins around `inside`: nothing while the window is a child of the root.
-std::optional<QMargins> FrameFollower::frameWindowOf(const QRect &inside) const
+// The frame window on the server (the client's ancestor whose parent is the root), its X border
+// included (fluxbox draws its outline so); nothing while the window is a child of the root.
+std::optional<QRect> FrameFollower::frameWindowAround() const
 {
     xcb_window_t ancestor = m_id;
     for (;;) {
@@ -172,26 +197,18 @@ std::optional<QMargins> FrameFollower::frameWindowOf(const QRect &inside) const
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, ancestor), nullptr));
     if (!size)
         return std::nullopt;
-    // The X border is part of the frame (fluxbox draws its outline so).
     const int border = size->border_width;
-    const QRect outer
-        = ServerPixels(m_window.devicePixelRatioF())
-              .toQt(QRect(size->x, size->y, size->width + 2 * border, size->height + 2 * border));
-    return QMargins(inside.left() - outer.left(), inside.top() - outer.top(),
-        outer.right() - inside.right(), outer.bottom() - inside.bottom());
+    return QRect(size->x, size->y, size->width + 2 * border, size->height + 2 * border);
 }
 
-void FrameFollower::place(
-    const QRect &wanted, bool sized, bool askedAlready, bool askAgainIfElsewhere)
+void FrameFollower::place(const QRect &wanted, bool sized, bool askedAlready)
 {
     Round round;
     round.wanted = wanted;
     round.sized = sized;
-    round.askAgainIfElsewhere = askAgainIfElsewhere;
     if (askedAlready)
         round.askedCorner = wanted.topLeft();
     m_round = round;
-    m_awaitingAnswer = false;
     m_placedAt.reset();
     m_sizeImposed = false;
     lookSoon();
@@ -210,10 +227,17 @@ void FrameFollower::look()
 {
     m_lookQueued = false;
     const std::optional<WindowOnServer> now = seen();
-    // Placed only in the normal state, once framed: a maximized frame is the window manager's.
-    const bool normal = !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (m_round && now && now->shown && now->frame && normal && !now->halfMaximized()
-        && !now->fullScreen && !m_awaitingAnswer)
+    if (now && now->shown) {
+        // A window manager that maximizes or restores a window says the state first, then gives
+        // the bounds (openbox, blackbox): those are looked at once it has.
+        if (m_lastShown && m_lastShown->normal() != now->normal()
+            && m_lastShown->inside == now->inside)
+            awaitAnswer();
+        m_lastShown = now;
+    }
+    // Placed only in the normal state, once framed: a maximized frame is the window manager's,
+    // and a request for bounds would end the maximizing (blackbox takes it so).
+    if (m_round && now && now->shown && now->frame && now->normal() && !m_awaitingAnswer)
         step(*m_round, *now);
     m_changed();
 }
@@ -238,39 +262,32 @@ void FrameFollower::step(Round &round, const WindowOnServer &now)
     }
     if (!round.askedCorner) {
         round.askedCorner = wanted.topLeft();
-        round.askedInside = wanted.size().shrunkBy(frame);
-        ask(wanted.topLeft(), round.sized ? round.askedInside : std::nullopt);
+        ask(wanted.topLeft(),
+            round.sized ? std::optional<QSize>(wanted.size().shrunkBy(frame)) : std::nullopt);
         return;
     }
     if (round.correctionsLeft == 0) {
         finish(outer, wanted);
         return;
     }
-    const bool firstCorrection = round.correctionsLeft == 2;
     --round.correctionsLeft;
     const QPoint off = wanted.topLeft() - outer.topLeft();
     const QSize grow = wanted.size() - outer.size();
     const int across = frame.left() + frame.right() + windowManagerSlack;
     const int down = frame.top() + frame.bottom() + windowManagerSlack;
-    const bool explained = qAbs(off.x()) <= across && qAbs(off.y()) <= down
-        && qAbs(grow.width()) <= across && qAbs(grow.height()) <= down;
-    QPoint corner;
-    QSize inside;
-    if (explained) {
-        // The window manager took the request otherwise than meant, the same way each time: the
-        // same request moved by the difference gives what was meant.
-        corner = *round.askedCorner + off;
-        inside = now.inside.size() + grow;
-    } else if (firstCorrection && round.askAgainIfElsewhere) {
-        // Put elsewhere (KWin maps a fresh window at the screen's corner now and then): asked
-        // once more as it is.
-        corner = wanted.topLeft();
-        inside = wanted.size().shrunkBy(frame);
-    } else {
+    // Farther off than a frame explains, the window stands where the window manager wants it (a
+    // tile, the whole screen).
+    if (qAbs(off.x()) > across || qAbs(off.y()) > down || qAbs(grow.width()) > across
+        || qAbs(grow.height()) > down) {
         finish(outer, wanted);
         return;
     }
-    inside = inside.expandedTo(m_window.minimumSize()).boundedTo(m_window.maximumSize());
+    // The window manager took the request otherwise than meant, the same way each time: the same
+    // request moved by the difference gives what was meant.
+    const QPoint corner = *round.askedCorner + off;
+    const QSize inside = (now.inside.size() + grow)
+                             .expandedTo(m_window.minimumSize())
+                             .boundedTo(m_window.maximumSize());
     const bool moves = (qAbs(off.x()) > 1 || qAbs(off.y()) > 1) && corner != round.askedCorner;
     const bool resizes = round.sized && inside != now.inside.size();
     if (!moves && !resizes) {
@@ -319,6 +336,11 @@ void FrameFollower::ask(std::optional<QPoint> corner, std::optional<QSize> insid
                             << inside.value_or(QSize());
     xcb_configure_window(m_connection, m_id, mask, values.data());
     xcb_flush(m_connection);
+    awaitAnswer();
+}
+
+void FrameFollower::awaitAnswer()
+{
     m_awaitingAnswer = true;
     m_answerWait.start();
 }
@@ -355,10 +377,14 @@ bool FrameFollower::nativeEventFilter(const QByteArray &eventType, void *message
         if (changed->window != m_id)
             break;
         if (changed->atom == m_extents || changed->atom == m_wmState) {
+            m_managed = m_managed || changed->atom == m_wmState;
             m_awaitingAnswer = false;
             lookSoon();
         } else if (changed->atom == m_state) {
-            ++m_stateWrites;
+            if (m_managed) {
+                m_stateWrittenByManager = true;
+                m_stateAsked = false;
+            }
             lookSoon();
         }
         break;
@@ -370,10 +396,14 @@ bool FrameFollower::nativeEventFilter(const QByteArray &eventType, void *message
             lookSoon();
         }
         break;
-    case XCB_REPARENT_NOTIFY:
-        if (static_cast<const xcb_reparent_notify_event_t *>(message)->window == m_id)
+    case XCB_REPARENT_NOTIFY: {
+        const auto *reparented = static_cast<const xcb_reparent_notify_event_t *>(message);
+        if (reparented->window == m_id) {
+            m_managed = m_managed || reparented->parent != m_root;
             lookSoon();
+        }
         break;
+    }
     case XCB_MAP_NOTIFY:
         if (static_cast<const xcb_map_notify_event_t *>(message)->window == m_id)
             lookSoon();

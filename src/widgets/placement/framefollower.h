@@ -23,17 +23,23 @@ struct WindowOnServer
     // Viewable and in ICCCM's normal state: neither iconic (mutter calls a window so while it
     // builds its frame) nor withdrawn.
     bool shown = false;
-    // What the window manager wrote in _NET_WM_STATE.
+    // In ICCCM's iconic state: minimized, its maximized state kept in _NET_WM_STATE.
+    bool iconic = false;
+    // The state: what the window manager wrote in _NET_WM_STATE, or, until it has written it
+    // (before mapping, or under one that never does), what the program asked (Qt's own state). A
+    // window manager that ends a state may say so by deleting the property (blackbox), which Qt
+    // does not take for a change: the server's word is followed, not Qt's.
     bool maximizedVertically = false;
     bool maximizedHorizontally = false;
     bool fullScreen = false;
-    // The state was written since by the window manager: the program writes it only before
-    // mapping, once, and asks for any change later.
+    // The state above is the window manager's.
     bool stateWrittenByManager = false;
 
     QRect outer() const { return inside.marginsAdded(frame.value_or(QMargins())); }
     // Maximized in one direction alone: neither normal bounds nor maximized ones.
     bool halfMaximized() const { return maximizedVertically != maximizedHorizontally; }
+    // In neither maximized nor full-screen state, in no direction: where its bounds are its own.
+    bool normal() const { return !maximizedVertically && !maximizedHorizontally && !fullScreen; }
 };
 
 // Follows one top-level window on the X server, on Qt's own connection, for as long as it lives:
@@ -42,10 +48,11 @@ struct WindowOnServer
 // is asked for its frame's bounds with the usual ICCCM means (north-west gravity, so the
 // position is the frame's), then, once the window manager has framed and shown it, the bounds it
 // really got are corrected by the difference. Window managers differ: pekwm and matchbox put the
-// inside at the corner asked for, blackbox gives a restored window the outer size as its inside,
-// KWin now and then maps a fresh window at the screen's corner. A tiling window manager, or one
-// that gives a main window the whole screen, keeps the window where it wants it: a difference
-// no frame explains is asked away once, then left.
+// inside at the corner asked for, blackbox gives a restored window the outer size as its inside.
+// A tiling window manager, or one that gives a main window the whole screen, keeps the window
+// where it wants it: a difference no frame explains is left as it is. Only a window in the normal
+// state, framed and shown, is looked at: KWin builds its frame at 1 x 1 in the screen's corner
+// before it moves it around the window, and a request for bounds would end a maximizing.
 //
 // Off X11 it is not active: it sees nothing and asks nothing.
 class FrameFollower final : public QObject, public QAbstractNativeEventFilter
@@ -63,18 +70,12 @@ public:
     bool isActive() const { return m_connection != nullptr; }
     // The window as the server shows it now; nothing off X11.
     std::optional<WindowOnServer> seen() const;
-    // Whether the window manager says its frames in _NET_FRAME_EXTENTS: then a frame window
-    // alone is not yet the frame.
-    bool frameWillBeTold() const { return m_frameWillBeTold; }
 
     // Puts the frame at `wanted`, its outer bounds, or only at its corner when `sized` is false.
     // `askedAlready`: the caller has asked for it before the window is mapped, with Qt; else it
     // is asked here once the window is shown in its normal state. The placement goes on as the
     // window manager answers; placing() says when it is done.
-    // `askAgainIfElsewhere`: a frame put far from where it was asked (no frame explains the
-    // difference) is asked there once more; otherwise that is taken for the window manager's or
-    // the user's choice.
-    void place(const QRect &wanted, bool sized, bool askedAlready, bool askAgainIfElsewhere);
+    void place(const QRect &wanted, bool sized, bool askedAlready);
     bool placing() const { return m_round.has_value(); }
     // Where the last placement left the frame, and whether the window manager kept it at a size
     // of its own there (a tile, the whole screen), not the one wanted.
@@ -83,18 +84,22 @@ public:
     // Asks the window manager to maximize the shown window, both ways (EWMH's _NET_WM_STATE
     // request).
     void askMaximized() const;
+    // The program has asked for a state (through Qt) that the window manager has not answered
+    // yet: the window is on its way to Qt's state.
+    bool stateAsked() const { return m_stateAsked; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Round
     {
         QRect wanted;
         bool sized = true;
-        // The frame's corner and the inside's size last asked for; none before the first ask.
+        // The frame's corner last asked for; none before the first ask.
         std::optional<QPoint> askedCorner;
-        std::optional<QSize> askedInside;
-        bool askAgainIfElsewhere = false;
         int correctionsLeft = 2;
     };
 
@@ -103,7 +108,10 @@ private:
     void step(Round &round, const WindowOnServer &now);
     void finish(const QRect &outer, const QRect &wanted);
     void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
-    std::optional<QMargins> frameWindowOf(const QRect &inside) const;
+    // Looks again only once the window manager has configured the window, or after as long as it
+    // may take to answer a request.
+    void awaitAnswer();
+    std::optional<QRect> frameWindowAround() const;
 
     QWidget &m_window;
     std::function<void()> m_changed;
@@ -116,9 +124,18 @@ private:
     xcb_atom_t m_maximizedVertically = XCB_ATOM_NONE;
     xcb_atom_t m_maximizedHorizontally = XCB_ATOM_NONE;
     xcb_atom_t m_fullScreen = XCB_ATOM_NONE;
+    // The window manager says its frames in _NET_FRAME_EXTENTS: then a frame window alone is not
+    // yet the frame.
     bool m_frameWillBeTold = false;
     bool m_lookQueued = false;
-    int m_stateWrites = 0;
+    // The window manager has taken the window in hand (reparented it, or set its WM_STATE): a
+    // write of _NET_WM_STATE after that is its own, the program's are before mapping (Qt writes
+    // the property itself only then, and asks for any change later).
+    bool m_managed = false;
+    bool m_stateWrittenByManager = false;
+    bool m_stateAsked = false;
+    // The window as last seen shown.
+    std::optional<WindowOnServer> m_lastShown;
     std::optional<Round> m_round;
     // A request is out and the window manager has not answered it yet; a window manager that
     // refuses a request without a word is waited for no longer than the timer.

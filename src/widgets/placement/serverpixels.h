@@ -27,6 +27,14 @@ public:
     {
         return {toQt(sides.left), toQt(sides.top), toQt(sides.right), toQt(sides.bottom)};
     }
+    // The margins of `outer` around `inside`, both in the server's pixels.
+    QMargins toQt(const QRect &outer, const QRect &inside) const
+    {
+        const QRect a = toQt(outer);
+        const QRect b = toQt(inside);
+        return {
+            b.left() - a.left(), b.top() - a.top(), a.right() - b.right(), a.bottom() - b.bottom()};
+    }
 
     int toServer(int pixels) const { return qRound(pixels * m_ratio); }
     QPoint toServer(QPoint point) const { return {toServer(point.x()), toServer(point.y())}; }

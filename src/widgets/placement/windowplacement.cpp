@@ -73,28 +73,21 @@ void WindowPlacement::followed()
         return;
     }
     m_boundsBeforeMapping.reset();
-    const bool maximized = (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        || now->halfMaximized() || now->fullScreen;
+    m_stateShown = stateOf(*now);
     // Window Maker takes a maximized state asked before mapping in one direction alone; asked
     // once the window is shown, it takes it whole. Judged once the window manager has written the
-    // state itself (until then it holds what the program wrote), and only on a half state: a
-    // restore by the user clears both.
+    // state itself, and only on a half state: a restore by the user clears both.
     if (m_maximizeAsked && !m_maximizeAskedAgain && now->stateWrittenByManager) {
         m_maximizeAskedAgain = true;
         if (now->halfMaximized())
             m_follower->askMaximized();
     }
     // Restored: at its normal bounds again, wherever the window manager put it (IceWM leaves it
-    // as large as it was, xfwm4 a border off, pekwm at the screen's corner).
-    // Maximized as the window manager shows it, larger than its normal bounds: until then the
-    // program's own request stands in the state, and a request for bounds would end a
-    // maximizing under way (fluxbox, blackbox).
-    const QRect outer = now->outer();
-    if (maximized && outer.width() <= m_normalBounds.width()
-        && outer.height() <= m_normalBounds.height())
-        return rememberNormalBounds();
+    // as large as it was, xfwm4 a border off, pekwm at the screen's corner, blackbox with the
+    // outer size as its inside).
+    const bool maximized = !now->normal();
     if (m_wasMaximized && !maximized)
-        m_follower->place(m_normalBounds, true, false, false);
+        m_follower->place(m_normalBounds, true, false);
     m_wasMaximized = maximized;
     rememberNormalBounds();
 }
@@ -103,7 +96,9 @@ void WindowPlacement::followed()
 // is fitted to the frame at once, so that the window manager sees the size meant.
 void WindowPlacement::fitBeforeMapping(const WindowOnServer &now)
 {
-    if (!m_boundsBeforeMapping || !now.frame || now.frame->isNull())
+    // Not while maximized: a request for bounds would end the maximizing (blackbox takes it so);
+    // the restore fits the normal bounds.
+    if (!m_boundsBeforeMapping || !now.frame || now.frame->isNull() || !now.normal())
         return;
     const QRect bounds = *m_boundsBeforeMapping;
     const QSize inner = bounds.size()
@@ -141,6 +136,15 @@ void WindowPlacement::rememberNormalBounds()
         m_normalBounds = *shown;
 }
 
+settings::SettingsWindow::WindowState WindowPlacement::stateOf(const WindowOnServer &now)
+{
+    if (now.fullScreen)
+        return WindowState::FullScreen;
+    // Maximized in one direction alone, the window returns to its normal bounds.
+    return now.maximizedVertically && now.maximizedHorizontally ? WindowState::Maximized
+                                                                : WindowState::Normal;
+}
+
 bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) const
 {
     const QSize smallest = m_window.minimumSize().grownBy(frame).expandedTo(QSize(2, 2));
@@ -152,10 +156,10 @@ bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) co
 // window at a passing size while it is built.
 std::optional<QRect> WindowPlacement::shownBounds() const
 {
-    if (m_window.windowState() != Qt::WindowNoState)
-        return std::nullopt;
     if (!m_follower->isActive()) {
         const QWindow *native = m_window.windowHandle();
+        if (m_window.windowState() != Qt::WindowNoState)
+            return std::nullopt;
         if (!m_decoration || m_fitPending || !native || !native->isExposed())
             return std::nullopt;
         const QRect outer = m_window.geometry().marginsAdded(*m_decoration);
@@ -165,7 +169,7 @@ std::optional<QRect> WindowPlacement::shownBounds() const
     if (m_follower->placing() || !placedAt)
         return std::nullopt;
     const std::optional<WindowOnServer> now = m_follower->seen();
-    if (!now || !now->shown || !now->frame || now->halfMaximized() || now->fullScreen)
+    if (!now || !now->shown || !now->frame || !now->normal())
         return std::nullopt;
     const QRect outer = now->outer();
     // Where a tiling window manager keeps it, the window stands in no place of the user's
@@ -210,7 +214,7 @@ void WindowPlacement::setOuterBounds(const QRect &bounds)
     m_window.setGeometry(QRect(bounds.topLeft(), inner));
     m_window.windowHandle()->resize(inner);
     m_window.windowHandle()->setFramePosition(bounds.topLeft());
-    m_follower->place(bounds, true, true, false);
+    m_follower->place(bounds, true, true);
 }
 
 qreal WindowPlacement::devicePixelsPerScreenPixel() const
@@ -243,6 +247,16 @@ QList<settings::ScreenArea> WindowPlacement::screens() const
 
 settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() const
 {
+    // On X11 the state the window manager holds for the window, minimized too (it keeps the state
+    // the window returns to); while the window is withdrawn, the one it was last shown in. A state
+    // the program asked for and the window manager has not answered yet is Qt's.
+    if (m_follower->isActive() && !m_follower->stateAsked()) {
+        const std::optional<WindowOnServer> now = m_follower->seen();
+        if (now && (now->shown || now->iconic))
+            return stateOf(*now);
+        if (m_stateShown)
+            return *m_stateShown;
+    }
     // Minimized, the window keeps the state it returns to, and its bounds.
     const Qt::WindowStates state = m_window.windowState();
     if (state & Qt::WindowFullScreen)

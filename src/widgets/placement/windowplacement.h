@@ -62,6 +62,7 @@ private:
     void fitToDecoration();
     void rememberNormalBounds();
     std::optional<QRect> shownBounds() const;
+    static WindowState stateOf(const WindowOnServer &now);
     bool belowMinimum(const QRect &outer, const QMargins &frame) const;
 
     QWidget &m_window;
@@ -79,6 +80,8 @@ private:
     bool m_maximizeAskedAgain = false;
     // Last seen maximized, in both directions or one: a restore places the window anew.
     bool m_wasMaximized = false;
+    // The state the window was last shown in: what a save reads while it is not shown.
+    std::optional<WindowState> m_stateShown;
     // Off X11: the decoration Qt knows once the window is exposed, which the inside is fitted
     // to, and whether that fit has been answered.
     std::optional<QMargins> m_decoration;
