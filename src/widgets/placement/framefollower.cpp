@@ -201,13 +201,15 @@ std::optional<QRect> FrameFollower::frameWindowAround() const
     return QRect(size->x, size->y, size->width + 2 * border, size->height + 2 * border);
 }
 
-void FrameFollower::place(const QRect &wanted, bool sized, bool askedAlready)
+void FrameFollower::place(const QRect &wanted, bool sized, bool askedBeforeMapping)
 {
     Round round;
     round.wanted = wanted;
     round.sized = sized;
-    if (askedAlready)
+    if (askedBeforeMapping) {
         round.askedCorner = wanted.topLeft();
+        round.askedBeforeMapping = true;
+    }
     m_round = round;
     m_placedAt.reset();
     m_sizeImposed = false;
@@ -220,7 +222,18 @@ void FrameFollower::lookSoon()
         return;
     m_lookQueued = true;
     QMetaObject::invokeMethod(
-        this, [this] { look(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (m_lookQueued)
+                look();
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameFollower::lookIfDue()
+{
+    if (m_lookQueued)
+        look();
 }
 
 void FrameFollower::look()
@@ -228,6 +241,11 @@ void FrameFollower::look()
     m_lookQueued = false;
     const std::optional<WindowOnServer> now = seen();
     if (now && now->shown) {
+        if (!m_lastShown || m_lastShown->normal() != now->normal())
+            qCDebug(placementTrace)
+                << m_id << "shown" << now->outer() << "maximized" << now->maximizedVertically
+                << now->maximizedHorizontally << "full screen" << now->fullScreen
+                << "by the window manager" << now->stateWrittenByManager;
         // A window manager that maximizes or restores a window says the state first, then gives
         // the bounds (openbox, blackbox): those are looked at once it has.
         if (m_lastShown && m_lastShown->normal() != now->normal()
@@ -260,28 +278,38 @@ void FrameFollower::step(Round &round, const WindowOnServer &now)
         finish(outer, wanted);
         return;
     }
-    if (!round.askedCorner) {
-        round.askedCorner = wanted.topLeft();
-        ask(wanted.topLeft(),
-            round.sized ? std::optional<QSize>(wanted.size().shrunkBy(frame)) : std::nullopt);
-        return;
-    }
-    if (round.correctionsLeft == 0) {
-        finish(outer, wanted);
-        return;
-    }
-    --round.correctionsLeft;
     const QPoint off = wanted.topLeft() - outer.topLeft();
     const QSize grow = wanted.size() - outer.size();
     const int across = frame.left() + frame.right() + windowManagerSlack;
     const int down = frame.top() + frame.bottom() + windowManagerSlack;
-    // Farther off than a frame explains, the window stands where the window manager wants it (a
-    // tile, the whole screen).
-    if (qAbs(off.x()) > across || qAbs(off.y()) > down || qAbs(grow.width()) > across
-        || qAbs(grow.height()) > down) {
+    // Farther off than a frame explains, a window that was asked for its place stands where the
+    // window manager wants it (a tile, the whole screen).
+    const bool explained = qAbs(off.x()) <= across && qAbs(off.y()) <= down
+        && qAbs(grow.width()) <= across && qAbs(grow.height()) <= down;
+    // Moved since a request that asked for no place: the user or a pager moved it, and the bounds
+    // are theirs, whatever the window manager did to the size meanwhile (fluxbox grows a moved
+    // window).
+    if (round.cornerWhenAsked && (outer.topLeft() - *round.cornerWhenAsked).manhattanLength() > 2) {
+        finish(outer, wanted, true);
+        return;
+    }
+    if (!round.askedCorner || (round.askedBeforeMapping && explained)) {
+        // Not asked yet, or asked only before mapping, a position some window managers read
+        // their own way (pekwm takes it for the inside's, as ICCCM lets a window manager place a
+        // new window as it likes): asked as the mapped window's request, for what is not right.
+        const bool moves = qAbs(off.x()) > 1 || qAbs(off.y()) > 1;
+        round.askedCorner = wanted.topLeft();
+        round.askedBeforeMapping = false;
+        round.cornerWhenAsked = moves ? std::nullopt : std::optional<QPoint>(outer.topLeft());
+        ask(moves ? round.askedCorner : std::nullopt,
+            round.sized ? std::optional<QSize>(wanted.size().shrunkBy(frame)) : std::nullopt);
+        return;
+    }
+    if (round.correctionsLeft == 0 || !explained) {
         finish(outer, wanted);
         return;
     }
+    --round.correctionsLeft;
     // The window manager took the request otherwise than meant, the same way each time: the same
     // request moved by the difference gives what was meant.
     const QPoint corner = *round.askedCorner + off;
@@ -296,14 +324,15 @@ void FrameFollower::step(Round &round, const WindowOnServer &now)
     }
     if (moves)
         round.askedCorner = corner;
+    round.cornerWhenAsked = moves ? std::nullopt : std::optional<QPoint>(outer.topLeft());
     ask(moves ? corner : std::optional<QPoint>(),
         resizes ? std::optional<QSize>(inside) : std::nullopt);
 }
 
-void FrameFollower::finish(const QRect &outer, const QRect &wanted)
+void FrameFollower::finish(const QRect &outer, const QRect &wanted, bool movedByOthers)
 {
-    m_sizeImposed
-        = qAbs(outer.width() - wanted.width()) > 1 || qAbs(outer.height() - wanted.height()) > 1;
+    m_sizeImposed = !movedByOthers
+        && (qAbs(outer.width() - wanted.width()) > 1 || qAbs(outer.height() - wanted.height()) > 1);
     qCDebug(placementTrace) << m_id << "placed at" << outer << "wanted" << wanted
                             << "size imposed:" << m_sizeImposed;
     m_placedAt = outer;

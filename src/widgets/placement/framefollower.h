@@ -70,12 +70,16 @@ public:
     bool isActive() const { return m_connection != nullptr; }
     // The window as the server shows it now; nothing off X11.
     std::optional<WindowOnServer> seen() const;
+    // Looks now at a change not looked at yet: Qt may hand the program a close or a stop signal
+    // before the looks queued for the window manager's last answers.
+    void lookIfDue();
 
     // Puts the frame at `wanted`, its outer bounds, or only at its corner when `sized` is false.
-    // `askedAlready`: the caller has asked for it before the window is mapped, with Qt; else it
-    // is asked here once the window is shown in its normal state. The placement goes on as the
-    // window manager answers; placing() says when it is done.
-    void place(const QRect &wanted, bool sized, bool askedAlready);
+    // `askedBeforeMapping`: the caller has asked for it before the window is mapped, with Qt, and
+    // it is asked here only where the window manager put it otherwise; else it is asked here once
+    // the window is shown in its normal state. The placement goes on as the window manager
+    // answers; placing() says when it is done.
+    void place(const QRect &wanted, bool sized, bool askedBeforeMapping);
     bool placing() const { return m_round.has_value(); }
     // Where the last placement left the frame, and whether the window manager kept it at a size
     // of its own there (a tile, the whole screen), not the one wanted.
@@ -100,13 +104,17 @@ private:
         bool sized = true;
         // The frame's corner last asked for; none before the first ask.
         std::optional<QPoint> askedCorner;
+        // The last request was made before mapping, by the caller through Qt.
+        bool askedBeforeMapping = false;
+        // Where the frame's corner was when the last request, which asked for no place, was made.
+        std::optional<QPoint> cornerWhenAsked;
         int correctionsLeft = 2;
     };
 
     void lookSoon();
     void look();
     void step(Round &round, const WindowOnServer &now);
-    void finish(const QRect &outer, const QRect &wanted);
+    void finish(const QRect &outer, const QRect &wanted, bool movedByOthers = false);
     void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
     // Looks again only once the window manager has configured the window, or after as long as it
     // may take to answer a request.

@@ -185,6 +185,8 @@ std::optional<QRect> WindowPlacement::shownBounds() const
 
 QRect WindowPlacement::outerBounds() const
 {
+    // What the window manager did last is looked at before it is read.
+    m_follower->lookIfDue();
     return shownBounds().value_or(m_normalBounds);
 }
 
@@ -250,6 +252,7 @@ settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() 
     // On X11 the state the window manager holds for the window, minimized too (it keeps the state
     // the window returns to); while the window is withdrawn, the one it was last shown in. A state
     // the program asked for and the window manager has not answered yet is Qt's.
+    m_follower->lookIfDue();
     if (m_follower->isActive() && !m_follower->stateAsked()) {
         const std::optional<WindowOnServer> now = m_follower->seen();
         if (now && (now->shown || now->iconic))
@@ -267,6 +270,9 @@ settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() 
 void WindowPlacement::setMaximized()
 {
     m_maximizeAsked = true;
+    // Shown normal at first, the window has been restored (on a busy desktop, before the program
+    // saw it maximized) or was not maximized at all: it is placed at its normal bounds then.
+    m_wasMaximized = true;
     m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
 }
 
