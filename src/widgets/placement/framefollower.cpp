@@ -115,6 +115,17 @@ std::optional<WindowOnServer> FrameFollower::seen() const
 {
     if (!m_connection)
         return std::nullopt;
+    // Read again once when the window manager moved its frame between the frame window's tree
+    // and its bounds: every change after the first read is followed.
+    bool consistent = false;
+    std::optional<WindowOnServer> now = read(consistent);
+    if (!consistent)
+        now = read(consistent);
+    return now;
+}
+
+std::optional<WindowOnServer> FrameFollower::read(bool &consistent) const
+{
     xcb_connection_t *c = m_connection;
     // Asked together, read together: one round trip.
     const auto attributesAsked = xcb_get_window_attributes(c, m_id);
@@ -129,6 +140,12 @@ std::optional<WindowOnServer> FrameFollower::seen() const
     const std::optional<x11::FrameSides> extents = x11::frameExtentsAnswered(c, extentsAsked);
     const auto state = owned(xcb_get_property_reply(c, stateAsked, nullptr));
     const auto wmState = owned(xcb_get_property_reply(c, wmStateAsked, nullptr));
+    // After the window: a window framed by then is framed in what is read here.
+    const xcb_window_t frameWindow = frameWindowOf();
+    const auto frameSize = owned(frameWindow != XCB_WINDOW_NONE
+            ? xcb_get_geometry_reply(c, xcb_get_geometry(c, frameWindow), nullptr)
+            : nullptr);
+    consistent = true;
     if (!attributes || !size || !place)
         return std::nullopt;
 
@@ -154,14 +171,21 @@ std::optional<WindowOnServer> FrameFollower::seen() const
         now.maximizedHorizontally = holds(m_maximizedHorizontally);
         now.fullScreen = holds(m_fullScreen);
     }
-    const std::optional<QRect> frameWindow = frameWindowAround();
-    // A frame window that does not hold the window yet is still being built (KWin maps its
-    // frame at 1 x 1 in the screen's corner and sizes and moves it a moment later).
-    if (frameWindow && !frameWindow->contains(insideOnServer))
-        return now;
-    const std::optional<QMargins> drawnAround = frameWindow
-        ? std::optional<QMargins>(pixels.toQt(*frameWindow, insideOnServer))
-        : std::nullopt;
+    std::optional<QMargins> drawnAround;
+    if (frameSize) {
+        // The X border is part of the frame (fluxbox draws its outline so).
+        const int border = frameSize->border_width;
+        const QRect outer(frameSize->x, frameSize->y, frameSize->width + 2 * border,
+            frameSize->height + 2 * border);
+        // A frame window that does not hold the window is still being built (KWin maps its
+        // frame at 1 x 1 in the screen's corner, and sizes and moves it a moment later), or was
+        // moved between the reads.
+        if (!outer.contains(insideOnServer)) {
+            consistent = false;
+            return now;
+        }
+        drawnAround = pixels.toQt(outer, insideOnServer);
+    }
     if (extents) {
         now.frame = pixels.toQt(*extents);
         // No frame said around a window framed all the same: KWin and mutter say none at first
@@ -179,9 +203,10 @@ std::optional<WindowOnServer> FrameFollower::seen() const
     return now;
 }
 
-// The frame window on the server (the client's ancestor whose parent is the root), its X border
-// included (fluxbox draws its outline so); nothing while the window is a child of the root.
-std::optional<QRect> FrameFollower::frameWindowAround() const
+// The frame window (the client's ancestor whose parent is the root), whose changes are followed
+// from then on: a window manager that moves or sizes its frame a moment after the window (KWin)
+// says nothing to the window itself. None while the window is a child of the root.
+xcb_window_t FrameFollower::frameWindowOf() const
 {
     xcb_window_t ancestor = m_id;
     for (;;) {
@@ -192,13 +217,16 @@ std::optional<QRect> FrameFollower::frameWindowAround() const
         ancestor = tree->parent;
     }
     if (ancestor == m_id)
-        return std::nullopt;
-    const auto size = owned(
-        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, ancestor), nullptr));
-    if (!size)
-        return std::nullopt;
-    const int border = size->border_width;
-    return QRect(size->x, size->y, size->width + 2 * border, size->height + 2 * border);
+        return XCB_WINDOW_NONE;
+    if (ancestor != m_frameWindow) {
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Checked and discarded: a frame destroyed meanwhile is no error of the program's.
+        xcb_discard_reply(m_connection,
+            xcb_change_window_attributes_checked(m_connection, ancestor, XCB_CW_EVENT_MASK, &events)
+                .sequence);
+        m_frameWindow = ancestor;
+    }
+    return ancestor;
 }
 
 void FrameFollower::place(const QRect &wanted, bool sized, bool askedBeforeMapping)
@@ -418,13 +446,18 @@ bool FrameFollower::nativeEventFilter(const QByteArray &eventType, void *message
         }
         break;
     }
-    case XCB_CONFIGURE_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY: {
         // The window manager's answer, real or, for a frame it moved, ICCCM's synthetic one.
-        if (static_cast<const xcb_configure_notify_event_t *>(message)->window == m_id) {
+        const xcb_window_t configured
+            = static_cast<const xcb_configure_notify_event_t *>(message)->window;
+        if (configured == m_id) {
             m_awaitingAnswer = false;
+            lookSoon();
+        } else if (configured == m_frameWindow) {
             lookSoon();
         }
         break;
+    }
     case XCB_REPARENT_NOTIFY: {
         const auto *reparented = static_cast<const xcb_reparent_notify_event_t *>(message);
         if (reparented->window == m_id) {

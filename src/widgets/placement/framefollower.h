@@ -119,13 +119,18 @@ private:
     // Looks again only once the window manager has configured the window, or after as long as it
     // may take to answer a request.
     void awaitAnswer();
-    std::optional<QRect> frameWindowAround() const;
+    // The window as the server shows it; `consistent` is false when its frame window does not
+    // hold it.
+    std::optional<WindowOnServer> read(bool &consistent) const;
+    xcb_window_t frameWindowOf() const;
 
     QWidget &m_window;
     std::function<void()> m_changed;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_id = XCB_WINDOW_NONE;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    // The frame window whose changes are followed, once one has been seen.
+    mutable xcb_window_t m_frameWindow = XCB_WINDOW_NONE;
     xcb_atom_t m_extents = XCB_ATOM_NONE;
     xcb_atom_t m_state = XCB_ATOM_NONE;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
