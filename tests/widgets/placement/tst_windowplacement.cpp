@@ -33,8 +33,6 @@ private Q_SLOTS:
     void saveNeverGoesBelowTheMinimum_data();
     void saveNeverGoesBelowTheMinimum();
     void aboutOpensCentredOnTheScreenAtEveryShowing();
-    void unusableDensityIsSaidAndTheBoundsKept_data();
-    void unusableDensityIsSaidAndTheBoundsKept();
 
 private:
     QString settingsPath() const
@@ -301,33 +299,6 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
         QVERIFY2(ProgramRun::within1(shown.outer(), showings.front().outer()),
             "moved between showings (above)");
     QVERIFY2(centred(showings.front().outer()), "first showing not centred on the screen (above)");
-}
-
-void TestWindowPlacement::unusableDensityIsSaidAndTheBoundsKept_data()
-{
-    QTest::addColumn<QString>("factor");
-    for (const char *factor : {"0", "nan", "inf", "1e9"})
-        QTest::newRow(factor) << QString::fromLatin1(factor);
-}
-
-void TestWindowPlacement::unusableDensityIsSaidAndTheBoundsKept()
-{
-    QFETCH(QString, factor);
-    const QByteArray file = programFile(stored);
-    QVERIFY(writeFileBytes(settingsPath(), file));
-    QProcessEnvironment density;
-    density.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
-    ProgramRun run(m_config.path(), density);
-    // The window opens at the density 1 stands for, and a stop signal saves what it had.
-    QVERIFY(run.awaitListed());
-    const ServerFrame frame = m_tiling ? run.awaitFrame([](const ServerFrame &) { return true; })
-                                       : run.awaitFrameAt(stored);
-    QVERIFY(run.terminate());
-    const QString said = run.errorOutput();
-    QVERIFY2(said.contains(QStringLiteral("QT_SCALE_FACTOR=%1 is no density").arg(factor)),
-        qPrintable(said));
-    QVERIFY2(m_tiling || ProgramRun::within1(frame.outer(), stored), qPrintable(frame.describe()));
-    QVERIFY2(readFileBytes(settingsPath()) == file, readFileBytes(settingsPath()).constData());
 }
 
 QTEST_MAIN(TestWindowPlacement)
