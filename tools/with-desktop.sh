@@ -85,6 +85,7 @@ cleanup() {
 }
 trap cleanup EXIT
 homeOfItsOwn "$workdir"
+home=$HOME
 
 # Waits until `condition` (a command) succeeds while the last process started runs, at most a
 # minute (a loaded machine is slow).
@@ -168,7 +169,7 @@ mutter)
     ;;
 kwin)
     # Breeze, as on a Plasma desktop, without the compositor, which only draws shadows here.
-    printf '[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n' >"$XDG_CONFIG_HOME/kwinrc"
+    printf '[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n' >"$home/.config/kwinrc"
     privateBus
     env -u KDE_FULL_SESSION DBUS_SESSION_BUS_ADDRESS="$busAddress" \
         QT_QPA_PLATFORM=xcb KWIN_COMPOSE=N kwin_x11 --replace >"$workdir/desktop.log" 2>&1 &
