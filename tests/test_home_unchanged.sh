@@ -5,7 +5,8 @@
 # that was given none.
 set -euo pipefail
 if [[ -z ${DAYGLASS_RUN_HOME:-} || $DAYGLASS_RUN_HOME != "${HOME:-}" ]]; then
-    echo "skipped: HOME is not a fresh home of the run's own (run ctest through tools/with-xvfb.sh, as make test does)"
+    echo "skipped: HOME is not a fresh home of the run's own" \
+        "(run ctest through tools/with-xvfb.sh, as make test does)"
     exit 77
 fi
 written=$(find "$HOME" -mindepth 1 -printf '%P (%s bytes)\n' | sort)

@@ -13,7 +13,8 @@ sessionBus() {
 # started itself (xfconfd, KDE's shortcut daemon), which no one else ends.
 busClients() {
     local name
-    local call=(dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus)
+    local call=(dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus
+        /org/freedesktop/DBus)
     for name in $("${call[@]}" org.freedesktop.DBus.ListNames 2>/dev/null |
         sed -n 's/^ *string "\(:[0-9.]*\)"$/\1/p'); do
         "${call[@]}" org.freedesktop.DBus.GetConnectionUnixProcessID string:"$name" 2>/dev/null |

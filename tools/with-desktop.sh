@@ -121,7 +121,8 @@ if $wayland; then
         mkdir "$workdir/bin"
         cp "$(command -v kwin_wayland)" "$workdir/bin/kwin_wayland"
         privateBus
-        env -u DISPLAY -u WAYLAND_DISPLAY -u KDE_FULL_SESSION DBUS_SESSION_BUS_ADDRESS="$busAddress" "$workdir/bin/kwin_wayland" --virtual \
+        env -u DISPLAY -u WAYLAND_DISPLAY -u KDE_FULL_SESSION \
+            DBUS_SESSION_BUS_ADDRESS="$busAddress" "$workdir/bin/kwin_wayland" --virtual \
             --socket=wayland-test --width=1280 --height=1024 --no-lockscreen \
             --no-global-shortcuts --no-kactivities >"$workdir/desktop.log" 2>&1 &
     fi
