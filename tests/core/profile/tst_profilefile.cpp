@@ -827,7 +827,11 @@ void TestProfileFile::attributesAreKept()
     };
     for (const QByteArray &name : std::as_const(names)) {
         const QString attribute = QString::fromLatin1(name);
-        const QString why = QStringLiteral("the temporary folder takes no %1 here").arg(attribute);
+        // Only root may set trusted. and security. attributes: for anyone else that is the reason.
+        const bool rootsOwn = name.startsWith("trusted.") || name.startsWith("security.");
+        const QString why = rootsOwn && ::geteuid() != 0
+            ? QStringLiteral("only root may set %1").arg(attribute)
+            : QStringLiteral("the temporary folder takes no %1 here").arg(attribute);
         if (!setAttribute(filePath(), name.constData(), valueOf(name)))
             QSKIP(qPrintable(why));
     }
