@@ -1,3 +1,4 @@
+#include "core/files/extendedattributes.h"
 #include "core/files/regularfile.h"
 #include "core/files/temporaryfile.h"
 #include "core/profile/profilefile.h"
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 // The settings file on disk: reading it, and replacing it whole with each step checked.
@@ -41,8 +41,8 @@ private Q_SLOTS:
     void oneReplaceEqualsOneKeyAtATime();
     void newFileAndFolderAreCreated();
     void readOnlyFileIsRefused();
-    void unwritableFolderIsRefused_data();
-    void unwritableFolderIsRefused();
+    void unwritableFolderWritesOnlyInPlace_data();
+    void unwritableFolderWritesOnlyInPlace();
     void symbolicLinkStaysALink();
     void danglingLinkCreatesItsTarget();
     void permissionBitsAreKept();
@@ -62,8 +62,8 @@ private Q_SLOTS:
     void longNamesAreSaved();
     void attributesAreKept_data();
     void attributesAreKept();
-    void ownershipIsKeptOrTheSaveRefused_data();
-    void ownershipIsKeptOrTheSaveRefused();
+    void ownershipIsKeptOrWrittenInPlace_data();
+    void ownershipIsKeptOrWrittenInPlace();
     void failedFolderSyncIsSaidAndTheSaveStands();
     void anotherProgramsChangeIsNotOverwritten_data();
     void anotherProgramsChangeIsNotOverwritten();
@@ -123,6 +123,13 @@ QList<settings::ProfileEntry> saveOf(const QString &top)
         {p, QStringLiteral("Maximized"), QStringLiteral("0")},
         {p, QStringLiteral("PageMode"), QStringLiteral("1")},
         {p, QStringLiteral("SaveOnExit"), QStringLiteral("0")}};
+}
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
 }
 
 constexpr QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -327,34 +334,47 @@ void TestProfileFile::readOnlyFileIsRefused()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dgls141.ini"});
 }
 
-void TestProfileFile::unwritableFolderIsRefused_data()
+void TestProfileFile::unwritableFolderWritesOnlyInPlace_data()
 {
     QTest::addColumn<bool>("fileExists");
-    QTest::newRow("file in the folder") << true;
-    QTest::newRow("no file yet") << false;
+    QTest::newRow("file in the folder: written in place") << true;
+    QTest::newRow("no file yet: refused") << false;
 }
 
-void TestProfileFile::unwritableFolderIsRefused()
+void TestProfileFile::unwritableFolderWritesOnlyInPlace()
 {
     // The folder's mode bits are checked as well, so this holds when the tests run as root too.
+    // A file that may be written is written in place, keeping all it has; the new text is shorter,
+    // so the file is cut to it.
     QFETCH(bool, fileExists);
     const QString folder = m_dir->filePath(QStringLiteral("dayglass"));
     const QString path = folder + QStringLiteral("/Dgls141.ini");
-    const QByteArray before = "[Properties]\nTop=1\n";
+    const QByteArray before = "[Properties]\nTop=1234567\n";
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QDir().mkpath(folder));
-    if (fileExists)
+    if (fileExists) {
         QVERIFY(writeFileBytes(path, before));
+        QVERIFY(QFile::setPermissions(path, mode));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^dayglass: .*/dayglass/Dgls141.ini was written in "
+                                              "place, as its folder cannot be written$")));
+    }
     QVERIFY(QFile::setPermissions(folder, folderReadOnlyMode));
     auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
+    const struct stat old = statusOf(path);
 
     settings::ProfileFile profile(path);
-    QVERIFY(!writeString(
-        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                 QStringLiteral("32")),
+        fileExists);
     const QStringList expectedEntries = fileExists ? QStringList{"Dgls141.ini"} : QStringList{};
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expectedEntries);
-    if (fileExists)
-        QCOMPARE(readFileBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), expectedEntries);
+    if (!fileExists)
+        return;
+    QCOMPARE(readFileBytes(path), QByteArray("[Properties]\nTop=32\n"));
+    QCOMPARE(statusOf(path).st_ino, old.st_ino);
+    QCOMPARE(modeBits(path), mode);
 }
 
 void TestProfileFile::symbolicLinkStaysALink()
@@ -523,49 +543,6 @@ void TestProfileFile::utf16Writing()
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("2")));
     QCOMPARE(readFileBytes(filePath()), odd);
 }
-
-namespace {
-QByteArray attribute(const QString &path, const char *name)
-{
-    QByteArray value(4096, '\0');
-    const ssize_t size
-        = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
-    return size < 0 ? QByteArray() : value.first(size);
-}
-
-bool setAttribute(const QString &path, const char *name, const QByteArray &value)
-{
-    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
-               size_t(value.size()), 0)
-        == 0;
-}
-
-// A POSIX access ACL as the kernel stores it: version 2, then (tag, permissions, id) entries.
-// The file's mode reads rw-r----- with it; `user` gets `permissions` whatever their groups give.
-QByteArray accessAcl(quint32 user, quint16 permissions)
-{
-    QByteArray acl;
-    const auto put = [&acl](quint64 value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            acl += char((value >> (8 * i)) & 0xFF);
-    };
-    constexpr quint32 none = 0xFFFFFFFF;
-    put(2, 4);
-    const std::array<std::array<quint32, 3>, 5> entries = {{
-        {0x01, 6, none}, // the owner: rw-
-        {0x02, permissions, user}, {0x04, 4, none}, // the group: r--
-        {0x10, 4, none}, // the mask: r--
-        {0x20, 0, none}, // others: ---
-    }};
-    for (const auto &[tag, bits, id] : entries) {
-        put(tag, 2);
-        put(bits, 2);
-        put(id, 4);
-    }
-    return acl;
-}
-
-} // namespace
 
 void TestProfileFile::killedSaveLeavesNoTemporaryFile_data()
 {
@@ -758,51 +735,54 @@ void TestProfileFile::longNamesAreSaved()
 
 void TestProfileFile::attributesAreKept_data()
 {
+    // A restriction that a new file cannot take, or attributes that cannot be seen, and the file
+    // is written in place, which keeps everything; a note that cannot be taken is said.
     QTest::addColumn<QByteArrayList>("names");
     QTest::addColumn<InjectedFault>("fault");
-    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("inherited");
     const QByteArray acl = "system.posix_acl_access";
-    const QString refused = QStringLiteral("^dayglass: %1 of .*Dgls141.ini could not be kept, so "
-                                           "the save is refused: %2$");
+    const QString inPlace
+        = QStringLiteral("^dayglass: .*Dgls141.ini was written in place, as a new "
+                         "file could not keep %1: %2$");
     const QString notKept
         = QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept by the save: %2$");
     const QString notPermitted = QStringLiteral("Operation not permitted");
+    const QString ioError = QStringLiteral("Input/output error");
+    const QString unlisted = QStringLiteral("the extended attributes, which cannot be listed");
     QTest::newRow("every kind is copied")
         << QByteArrayList{acl, "user.origin", "security.dayglass", "trusted.origin"}
-        << InjectedFault::None << true << QString() << false;
-    QTest::newRow("an ACL that cannot be copied refuses the save")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << false
-        << refused.arg(QString::fromLatin1(acl), notPermitted) << false;
-    QTest::newRow("a security label that cannot be copied refuses the save")
-        << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << false
-        << refused.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
-    QTest::newRow("an ACL that cannot be read refuses the save")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << false
-        << refused.arg(QString::fromLatin1(acl), QStringLiteral("Input/output error")) << false;
-    QTest::newRow("a user note that cannot be read is said, and the save stands")
-        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << true
-        << notKept.arg(QStringLiteral("user.origin"), QStringLiteral("Input/output error"))
-        << false;
-    QTest::newRow("names that cannot be listed refuse the save")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeList << false
-        << refused.arg(
-               QStringLiteral("the extended attributes"), QStringLiteral("Input/output error"))
-        << false;
-    QTest::newRow("a user note that cannot be copied is said, and the save stands")
-        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << true
+        << InjectedFault::None << false << QString() << false;
+    QTest::newRow("an ACL that cannot be copied: written in place")
+        << QByteArrayList{acl, "user.origin"} << InjectedFault::FailingAttributeCopy << true
+        << inPlace.arg(QString::fromLatin1(acl), notPermitted) << false;
+    QTest::newRow("a security label that cannot be copied: written in place")
+        << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << true
+        << inPlace.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
+    QTest::newRow("an ACL that cannot be read: written in place")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << true
+        << inPlace.arg(QString::fromLatin1(acl), ioError) << false;
+    QTest::newRow("a user note that cannot be read is said, and the file replaced")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << false
+        << notKept.arg(QStringLiteral("user.origin"), ioError) << false;
+    QTest::newRow("names that cannot be listed: written in place")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeList << true
+        << inPlace.arg(unlisted, ioError) << false;
+    QTest::newRow("a mount that hides attributes: written in place, the ACL kept")
+        << QByteArrayList{acl} << InjectedFault::NoAttributeList << true
+        << inPlace.arg(unlisted, QStringLiteral("Operation not supported")) << false;
+    QTest::newRow("a user note that cannot be copied is said, and the file replaced")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << false
         << notKept.arg(QStringLiteral("user.origin"), notPermitted) << false;
-    QTest::newRow("a trusted note that cannot be copied is said, and the save stands")
-        << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << true
+    QTest::newRow("a trusted note that cannot be copied is said, and the file replaced")
+        << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << false
         << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << false;
     QTest::newRow("hashes of the old content are the kernel's, never copied")
         << QByteArrayList{"security.ima", "security.evm"} << InjectedFault::FailingAttributeCopy
-        << true << QString() << false;
-    QTest::newRow("a file system without attributes has none to keep")
-        << QByteArrayList{} << InjectedFault::NoAttributeList << true << QString() << false;
+        << false << QString() << false;
     QTest::newRow("an ACL the new file holds from its folder needs no copy")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << true << QString() << true;
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << false << QString() << true;
 }
 
 void TestProfileFile::attributesAreKept()
@@ -811,7 +791,7 @@ void TestProfileFile::attributesAreKept()
     // that dropped it would let them read the file.
     QFETCH(QByteArrayList, names);
     QFETCH(InjectedFault, fault);
-    QFETCH(bool, saved);
+    QFETCH(bool, inPlace);
     QFETCH(QString, said);
     QFETCH(bool, inherited);
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
@@ -832,64 +812,64 @@ void TestProfileFile::attributesAreKept()
             QSKIP(qPrintable(why));
     }
     const QFile::Permissions mode = modeBits(filePath());
-    saveTopUnder(fault, said, saved, before);
+    const ino_t inode = statusOf(filePath()).st_ino;
+    saveTopUnder(fault, said, true, before);
     if (QTest::currentTestFailed())
         return;
-    const bool copied = !saved || fault == InjectedFault::None || inherited;
+    QCOMPARE(statusOf(filePath()).st_ino == inode, inPlace);
+    const bool copied = inPlace || fault == InjectedFault::None || inherited;
     for (const QByteArray &name : std::as_const(names)) {
         const bool hash = name == "security.ima" || name == "security.evm";
         QCOMPARE(attribute(filePath(), name.constData()),
-            copied && !hash ? valueOf(name) : QByteArray());
+            copied && (!hash || inPlace) ? valueOf(name) : QByteArray());
     }
     QCOMPARE(modeBits(filePath()), mode);
 }
 
-void TestProfileFile::ownershipIsKeptOrTheSaveRefused_data()
+void TestProfileFile::ownershipIsKeptOrWrittenInPlace_data()
 {
     QTest::addColumn<bool>("othersFile");
     QTest::addColumn<bool>("othersGroup");
     QTest::addColumn<uint>("mode");
     QTest::addColumn<InjectedFault>("fault");
-    QTest::addColumn<bool>("saved");
     QTest::addColumn<uint>("modeAfter");
     QTest::addColumn<QString>("said");
-    const QString refused = QStringLiteral("^dayglass: the %1 of .*Dgls141.ini could not be "
-                                           "kept, so the save is refused: %2$");
+    const QString inPlace
+        = QStringLiteral("^dayglass: .*Dgls141.ini was written in place, as a new "
+                         "file could not keep the %1: %2$");
     const QString notPermitted = QStringLiteral("Operation not permitted");
     const QString notImplemented = QStringLiteral("Function not implemented");
     // The new file starts as rw------- of the saver.
     QTest::newRow("kept where the calls work")
-        << true << true << 0640U << InjectedFault::None << true << 0640U << QString();
-    QTest::newRow("another user's file that cannot be given back refuses the save")
-        << true << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
-        << refused.arg(QStringLiteral("owner"), notPermitted);
-    QTest::newRow("a group that cannot be given back refuses the save")
-        << false << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
-        << refused.arg(QStringLiteral("group"), notPermitted);
-    QTest::newRow("bits that cannot be set and would grant more refuse the save")
-        << false << false << 0200U << InjectedFault::FailingModeChange << false << 0200U
-        << refused.arg(QStringLiteral("permission bits"), notImplemented);
-    QTest::newRow("bits that cannot be set and grant less are said, and the save stands")
-        << false << false << 0640U << InjectedFault::FailingModeChange << true << 0600U
+        << true << true << 0640U << InjectedFault::None << 0640U << QString();
+    QTest::newRow("another user's file that cannot be given back: written in place")
+        << true << true << 0600U << InjectedFault::FailingOwnerChange << 0600U
+        << inPlace.arg(QStringLiteral("owner"), notPermitted);
+    QTest::newRow("a group the saver is not in: written in place")
+        << false << true << 0660U << InjectedFault::FailingOwnerChange << 0660U
+        << inPlace.arg(QStringLiteral("group"), notPermitted);
+    QTest::newRow("bits that cannot be set and would grant more: written in place")
+        << false << false << 0200U << InjectedFault::FailingModeChange << 0200U
+        << inPlace.arg(QStringLiteral("permission bits"), notImplemented);
+    QTest::newRow("bits that cannot be set and grant less are said, and the file replaced")
+        << false << false << 0640U << InjectedFault::FailingModeChange << 0600U
         << QStringLiteral("^dayglass: the permission bits of .*Dgls141.ini were not kept by the "
                           "save \\(600 for 640\\): Function not implemented$");
-    QTest::newRow("bits that cannot be set but show as before: saved")
-        << false << false << 0600U << InjectedFault::FailingModeChange << true << 0600U
-        << QString();
+    QTest::newRow("bits that cannot be set but show as before: replaced")
+        << false << false << 0600U << InjectedFault::FailingModeChange << 0600U << QString();
 }
 
-void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
+void TestProfileFile::ownershipIsKeptOrWrittenInPlace()
 {
     QFETCH(bool, othersFile);
     QFETCH(bool, othersGroup);
     QFETCH(uint, mode);
     QFETCH(InjectedFault, fault);
-    QFETCH(bool, saved);
     QFETCH(uint, modeAfter);
     QFETCH(QString, said);
     constexpr uid_t nobody = 65534;
     if ((othersFile || othersGroup) && ::geteuid() != 0)
-        QSKIP("only root may give a file to another user");
+        QSKIP("only root may give a file to another user or group");
     if ((mode & 0400) == 0 && ::geteuid() != 0)
         QSKIP("only root may read a file its owner may not read, to see it kept");
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
@@ -899,7 +879,7 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     const gid_t group = othersGroup ? nobody : ::getegid();
     QCOMPARE(::chown(native.constData(), owner, group), 0);
     QCOMPARE(::chmod(native.constData(), mode), 0);
-    saveTopUnder(fault, said, saved, before);
+    saveTopUnder(fault, said, true, before);
     if (QTest::currentTestFailed())
         return;
     struct stat status = {};
