@@ -14,11 +14,15 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <linux/magic.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -69,6 +73,15 @@ private Q_SLOTS:
     void anotherProgramsChangeIsNotOverwritten();
     void rootFollowsOnlyTrustedLinks_data();
     void rootFollowsOnlyTrustedLinks();
+    void rootNeverFollowsALinkSwappedInMeanwhile_data();
+    void rootNeverFollowsALinkSwappedInMeanwhile();
+    void linkToANameOfNoValidTextIsRefused();
+    void sizeTheFileSystemTellsIsNotTrusted_data();
+    void sizeTheFileSystemTellsIsNotTrusted();
+    void refusedRenameOverAFileNeverLeavesNoFile_data();
+    void refusedRenameOverAFileNeverLeavesNoFile();
+    void everyStepOfAWriteInPlaceIsChecked_data();
+    void everyStepOfAWriteInPlaceIsChecked();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("Dgls141.ini")); }
@@ -911,6 +924,46 @@ namespace {
 enum class OtherWrite : std::uint8_t {
     Replace, // writes a new file and renames it over the old one
     EditInPlace, // rewrites the same file
+    // stores through a shared writable mapping of a page it dirtied before: neither the
+    // modification nor the status-change time moves
+    StoreThroughMapping,
+    Remove, // removes the file
+};
+
+// The file mapped for writing, the page already dirty, as another program keeps it.
+class WritableMapping
+{
+public:
+    explicit WritableMapping(const QString &path)
+        : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadWrite))
+            return;
+        m_size = size_t(m_file.size());
+        void *mapped
+            = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_file.handle(), 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_bytes = static_cast<char *>(mapped);
+        // The first store marks the page dirty, and the file's times move now, not later.
+        volatile char *first = m_bytes;
+        *first = *first;
+    }
+    ~WritableMapping()
+    {
+        if (m_bytes)
+            ::munmap(m_bytes, m_size);
+    }
+    WritableMapping(const WritableMapping &) = delete;
+    WritableMapping &operator=(const WritableMapping &) = delete;
+
+    bool isMapped() const { return m_bytes != nullptr; }
+    void store(const QByteArray &bytes) { std::copy(bytes.begin(), bytes.end(), m_bytes); }
+
+private:
+    QFile m_file;
+    size_t m_size = 0;
+    char *m_bytes = nullptr;
 };
 } // namespace
 
@@ -920,16 +973,28 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten_data()
     QTest::addColumn<OtherWrite>("how");
     QTest::addColumn<int>("changes");
     QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::addColumn<QString>("said");
+    const QString twice = QStringLiteral("^dayglass: another program changed .*Dgls141.ini during "
+                                         "the save and again during its second try, so the save "
+                                         "is refused and their file left as it is$");
     QTest::newRow("replaced once: saved over their file") //
-        << true << OtherWrite::Replace << 1 << InjectedFault::None;
+        << true << OtherWrite::Replace << 1 << InjectedFault::None << QString();
     QTest::newRow("edited in place once: saved over their edit")
-        << true << OtherWrite::EditInPlace << 1 << InjectedFault::None;
+        << true << OtherWrite::EditInPlace << 1 << InjectedFault::None << QString();
+    QTest::newRow("stored through a mapping once, no time moved: saved over their change")
+        << true << OtherWrite::StoreThroughMapping << 1 << InjectedFault::None << QString();
     QTest::newRow("created where there was none: saved over it")
-        << false << OtherWrite::Replace << 1 << InjectedFault::None;
-    QTest::newRow("changed again during the second try: refused")
-        << true << OtherWrite::Replace << 2 << InjectedFault::None;
-    QTest::newRow("changed again, named temporary file: refused")
-        << true << OtherWrite::EditInPlace << 2 << InjectedFault::NoUnnamedFiles;
+        << false << OtherWrite::Replace << 1 << InjectedFault::None << QString();
+    QTest::newRow("changed again during the second try: refused, and said")
+        << true << OtherWrite::Replace << 2 << InjectedFault::None << twice;
+    QTest::newRow("changed again, named temporary file: refused, and said")
+        << true << OtherWrite::EditInPlace << 2 << InjectedFault::NoUnnamedFiles << twice;
+    QTest::newRow("stored through a mapping twice: refused, and said")
+        << true << OtherWrite::StoreThroughMapping << 2 << InjectedFault::None << twice;
+    QTest::newRow("removed: refused, not brought back, and said")
+        << true << OtherWrite::Remove << 1 << InjectedFault::None
+        << QStringLiteral("^dayglass: another program removed .*Dgls141.ini during the save, so "
+                          "the save is refused$");
 }
 
 void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
@@ -940,8 +1005,18 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
     QFETCH(OtherWrite, how);
     QFETCH(int, changes);
     QFETCH(InjectedFault, fileSystem);
+    QFETCH(QString, said);
     if (existed)
-        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n; mine\r\n"));
+    std::optional<WritableMapping> mapping;
+    if (how == OtherWrite::StoreThroughMapping) {
+        mapping.emplace(filePath());
+        QVERIFY(mapping->isMapped());
+    }
+    if (said.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
     const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
     QByteArray theirs;
     int changed = 0;
@@ -950,11 +1025,24 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
             return;
         ++changed;
         theirs = "; theirs " + QByteArray::number(changed) + "\r\n[Properties]\r\nTop=9\r\n";
-        if (how == OtherWrite::EditInPlace) {
+        switch (how) {
+        case OtherWrite::EditInPlace: {
             QFile file(filePath());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(theirs), theirs.size());
             return;
+        }
+        case OtherWrite::StoreThroughMapping:
+            // Of the size the file has, so that only the bytes tell.
+            theirs = changed == 1 ? "[Properties]\r\nTop=1\r\n; them\r\n"
+                                  : "[Properties]\r\nTop=1\r\n; they\r\n";
+            mapping->store(theirs);
+            return;
+        case OtherWrite::Remove:
+            QVERIFY(QFile::remove(filePath()));
+            return;
+        case OtherWrite::Replace:
+            break;
         }
         const QString mine = filePath() + QStringLiteral(".theirs");
         QVERIFY(writeFileBytes(mine, theirs));
@@ -969,7 +1057,13 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
         const BeforeFileSyncs meanwhile(theirSave);
         saved = settings::ProfileFile(filePath()).writeStrings(entries);
     }
+    mapping.reset();
     QCOMPARE(changed, changes);
+    if (how == OtherWrite::Remove) {
+        QVERIFY(!saved);
+        QCOMPARE(folderEntries(), QStringList());
+        return;
+    }
     QCOMPARE(saved, changes == 1);
     const std::optional<QByteArray> ours = settings::savedProfile(theirs, entries);
     QVERIFY(ours);
@@ -1040,6 +1134,260 @@ void TestProfileFile::rootFollowsOnlyTrustedLinks()
     QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"Dgls141.ini"});
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestProfileFile::rootNeverFollowsALinkSwappedInMeanwhile_data()
+{
+    // What the user swaps for a link into root's own folder, and whether a file was there.
+    QTest::addColumn<QString>("swapped");
+    QTest::addColumn<bool>("fileExisted");
+    QTest::newRow("the config folder, a file in both places") << "config" << true;
+    QTest::newRow("the config folder, a file in neither place") << "config" << false;
+    QTest::newRow("the settings folder, a file in both places") << "config/dayglass" << true;
+    QTest::newRow("the settings folder, a file in neither place") << "config/dayglass" << false;
+    QTest::newRow("the file itself") << "config/dayglass/Dgls141.ini" << true;
+}
+
+void TestProfileFile::rootNeverFollowsALinkSwappedInMeanwhile()
+{
+    // Root loads and saves a user's settings (sudo with the user's environment). Between the
+    // walk along the path and the first open of the file, the user swaps a folder of the way for
+    // a link to root's own folder: the load and the save stay in the folder the walk checked, and
+    // root's file is neither read nor written, nor one made beside it.
+    if (::geteuid() != 0)
+        QSKIP("the rule is root's");
+    QFETCH(QString, swapped);
+    QFETCH(bool, fileExisted);
+    constexpr uid_t nobody = 65534;
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString roots = m_dir->filePath(QStringLiteral("root"));
+    const QString below = QStringLiteral("config/dayglass/Dgls141.ini");
+    const QByteArray mine = "[Properties]\r\nTop=1\r\n";
+    const QByteArray rootsOwn = "[Properties]\r\nTop=7\r\n";
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/config/dayglass")));
+    QVERIFY(QDir().mkpath(roots + QStringLiteral("/config/dayglass")));
+    if (fileExisted) {
+        QVERIFY(writeFileBytes(home + u'/' + below, mine));
+        QVERIFY(writeFileBytes(roots + u'/' + below, rootsOwn));
+    }
+    for (const QString &part : {QString(), QStringLiteral("/config"),
+             QStringLiteral("/config/dayglass"), QStringLiteral("/config/dayglass/Dgls141.ini")}) {
+        QVERIFY(::chown(QFile::encodeName(home + part).constData(), nobody, nobody) == 0
+            || (!fileExisted && part.endsWith(QLatin1String(".ini"))));
+    }
+    QCOMPARE(::chmod(QFile::encodeName(roots).constData(), 0700), 0);
+    const QString link = home + u'/' + swapped;
+    const QString moved = link + QStringLiteral(".moved");
+    const auto swap = [&] {
+        QCOMPARE(
+            ::rename(QFile::encodeName(link).constData(), QFile::encodeName(moved).constData()), 0);
+        QVERIFY(QFile::link(roots + u'/' + swapped, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody, nobody), 0);
+    };
+    const bool stays = !swapped.endsWith(QLatin1String(".ini"));
+
+    settings::ProfileFile profile(home + u'/' + below);
+    {
+        const BeforeNextOpenOf meanwhile("Dgls141.ini", swap);
+        QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+            stays && fileExisted ? QStringLiteral("1") : fallback);
+    }
+    QVERIFY(QFile::remove(link));
+    QCOMPARE(
+        ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(link).constData()), 0);
+    {
+        const BeforeNextOpenOf meanwhile("Dgls141.ini", swap);
+        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                     QStringLiteral("32")),
+            stays);
+    }
+    QCOMPARE(QDir(roots + QStringLiteral("/config/dayglass"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        fileExisted ? QStringList{"Dgls141.ini"} : QStringList());
+    QCOMPARE(readFileBytes(roots + u'/' + below), fileExisted ? rootsOwn : QByteArray());
+    // Saved where the walk went: the folder the user moved away.
+    const QString walked = moved + (home + u'/' + below).mid(link.size());
+    QCOMPARE(readFileBytes(walked), stays ? QByteArray("[Properties]\r\nTop=32\r\n") : mine);
+}
+
+void TestProfileFile::linkToANameOfNoValidTextIsRefused()
+{
+    // The link's content is no valid UTF-8: decoded and encoded again it would name the file
+    // beside it whose name holds U+FFFD, which must be neither read nor written instead.
+    const QByteArray folder = QFile::encodeName(m_dir->filePath(QStringLiteral("real")));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("real"))));
+    const QByteArray target = folder + "/\xff.ini";
+    const QByteArray mangled = folder + "/\xef\xbf\xbd.ini";
+    const QByteArray theirs = "[Properties]\r\nTop=5\r\n";
+    const QByteArray other = "[Properties]\r\nTop=6\r\n";
+    const auto write = [](const QByteArray &path, const QByteArray &bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written
+            = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && written;
+    };
+    QVERIFY(write(target, theirs));
+    auto removeTarget = qScopeGuard([&] { ::unlink(target.constData()); });
+    QVERIFY(write(mangled, other));
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(filePath()).constData()), 0);
+
+    settings::ProfileFile profile(filePath());
+    QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+        fallback);
+    QVERIFY(!writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QCOMPARE(readFileBytes(QFile::decodeName(mangled)), other);
+    QFile original;
+    QVERIFY(original.open(::open(target.constData(), O_RDONLY | O_CLOEXEC), QIODevice::ReadOnly,
+        QFileDevice::AutoCloseHandle));
+    QCOMPARE(original.readAll(), theirs);
+}
+
+void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("readable");
+    const QByteArray start = "[Properties]\r\nTop=7\r\n; ";
+    QTest::newRow("told 1 byte, holding 1 kB: read whole, and saved whole") << start
+            + QByteArray(1000, 'x') + "\r\n" << true;
+    QTest::newRow("told 1 byte, holding past 4 MiB (grown while read): read as none, never saved")
+        << start + QByteArray(settings::maxSettingsFileSize, 'x') << false;
+}
+
+void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted()
+{
+    // The size fstat gives is only where reading starts: the file is read to its end, and one
+    // that turns out larger than the bound is refused, never read or saved back as its first
+    // 4 MiB.
+    QFETCH(QByteArray, before);
+    QFETCH(bool, readable);
+    useMemoryFolder();
+    QVERIFY(writeFileBytes(filePath(), before));
+    const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
+    QString top;
+    bool saved = false;
+    {
+        const FaultGuard injected(InjectedFault::ShrunkenSize);
+        top = readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+            QStringLiteral("Top"), fallback);
+        saved = settings::ProfileFile(filePath()).writeStrings(entries);
+    }
+    QCOMPARE(top, readable ? QStringLiteral("7") : fallback);
+    QCOMPARE(saved, readable);
+    const std::optional<QByteArray> whole = settings::savedProfile(before, entries);
+    QCOMPARE(readFileBytes(filePath()), readable && whole ? *whole : before);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+void TestProfileFile::refusedRenameOverAFileNeverLeavesNoFile_data()
+{
+    // Where the save died: at its rename calls (the first one, over the file, is refused), or
+    // after both renames, its old file left aside beside the new one.
+    QTest::addColumn<int>("diesAtRename");
+    QTest::addColumn<bool>("leftAside");
+    QTest::newRow("a whole save: the old file set aside, the new renamed in, the old removed")
+        << 0 << false;
+    QTest::newRow("died before setting the old file aside") << 2 << false;
+    QTest::newRow("died between the two renames: the load reads the old file aside") << 3 << false;
+    QTest::newRow("died before removing the old file: swept by the next save") << 0 << true;
+}
+
+void TestProfileFile::refusedRenameOverAFileNeverLeavesNoFile()
+{
+    // A file system that refuses a rename over a file (fusefat 0.3) gets two renames. However
+    // the save ends, the next start reads a whole file, the old one or the new, and the next
+    // save leaves nothing else in the folder.
+    QFETCH(int, diesAtRename);
+    QFETCH(bool, leftAside);
+    useMemoryFolder();
+    const QByteArray before = "[Properties]\r\nTop=1\r\n";
+    QVERIFY(writeFileBytes(filePath(), before));
+    const auto save = [&](const QString &top) {
+        const FaultGuard injected(InjectedFault::NoRenameOver);
+        return settings::ProfileFile(filePath()).writeStrings(saveOf(top));
+    };
+    if (diesAtRename > 0) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::optional<BeforeNextRename> next;
+            int left = diesAtRename;
+            std::function<void()> countdown = [&] {
+                if (--left == 0)
+                    ::raise(SIGKILL);
+                next.emplace(countdown);
+            };
+            next.emplace(countdown);
+            ::_exit(save(QStringLiteral("100")) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    if (leftAside) {
+        QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("Dgls141.ini.old.tmp")), before));
+        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=100\r\n"));
+    }
+    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+                 QStringLiteral("Top"), fallback),
+        leftAside ? QStringLiteral("100") : QStringLiteral("1"));
+
+    QVERIFY(save(QStringLiteral("32")));
+    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+                 QStringLiteral("Top"), fallback),
+        QStringLiteral("32"));
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+void TestProfileFile::everyStepOfAWriteInPlaceIsChecked_data()
+{
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("the open") << InjectedFault::FailingWriteOpen << false
+                              << QStringLiteral("the open failed: Permission denied");
+    QTest::newRow("the write, on a full disk")
+        << InjectedFault::None << true << QStringLiteral("the write failed: File too large");
+    QTest::newRow("the truncation") << InjectedFault::FailingTruncation << false
+                                    << QStringLiteral("the truncation failed: Input/output error");
+    QTest::newRow("the sync") << InjectedFault::FailingSync << false
+                              << QStringLiteral("the sync failed: Input/output error");
+}
+
+void TestProfileFile::everyStepOfAWriteInPlaceIsChecked()
+{
+    // A file in a folder that cannot be written is written in place; a step of that which fails
+    // refuses the save ("Unable to write to ...") and says which step on standard error. The new
+    // text is shorter than the old, so the file is cut as well.
+    QFETCH(InjectedFault, fault);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, failed);
+    const QString folder = m_dir->filePath(QStringLiteral("dayglass"));
+    const QString path = folder + QStringLiteral("/Dgls141.ini");
+    const QByteArray before = "[Properties]\r\nTop=1234567\r\n";
+    QVERIFY(writeFileBytes(path, before));
+    QVERIFY(QFile::setPermissions(folder, folderReadOnlyMode));
+    auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^dayglass: .*/dayglass/Dgls141.ini could not be "
+                                          "replaced, as its folder cannot be written, nor written "
+                                          "in place: %1$")
+                               .arg(failed)));
+
+    settings::ProfileFile profile(path);
+    {
+        const FaultGuard injected(fault);
+        std::optional<FileSizeLimit> limit;
+        if (fullDisk)
+            limit.emplace(8);
+        QVERIFY(!writeString(
+            profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{"Dgls141.ini"});
+    if (fault == InjectedFault::FailingWriteOpen)
+        QCOMPARE(readFileBytes(path), before);
 }
 
 QTEST_APPLESS_MAIN(TestProfileFile)
