@@ -19,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <linux/magic.h>
 #include <memory>
 #include <sys/file.h>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void attributesAreKept();
     void ownershipIsKeptOrWrittenInPlace_data();
     void ownershipIsKeptOrWrittenInPlace();
+    void groupTheSaverIsNotInIsKept();
     void failedFolderSyncIsSaidAndTheSaveStands();
     void anotherProgramsChangeIsNotOverwritten_data();
     void anotherProgramsChangeIsNotOverwritten();
@@ -900,6 +902,44 @@ void TestProfileFile::ownershipIsKeptOrWrittenInPlace()
     QCOMPARE(status.st_uid, owner);
     QCOMPARE(status.st_gid, group);
     QCOMPARE(status.st_mode & 07777, mode_t(modeAfter));
+}
+
+void TestProfileFile::groupTheSaverIsNotInIsKept()
+{
+    // A user saves their own file, which they may write but whose group they are not in: a new
+    // file could not be given that group, so the file is written in place, group and mode kept.
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file a group its owner is not in");
+    constexpr uid_t nobody = 65534;
+    const QString folder = m_dir->filePath(QStringLiteral("home"));
+    const QString path = folder + QStringLiteral("/Dgls141.ini");
+    QVERIFY(writeFileBytes(path, "[Properties]\r\nTop=1\r\n"));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const ino_t inode = statusOf(path).st_ino;
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const bool dropped
+            = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        ::_exit(dropped
+                    && writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+                        QStringLiteral("Top"), QStringLiteral("32"))
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(readFileBytes(path), QByteArray("[Properties]\r\nTop=32\r\n"));
+    const struct stat after = statusOf(path);
+    QCOMPARE(after.st_ino, inode);
+    QCOMPARE(after.st_uid, nobody);
+    QCOMPARE(after.st_gid, gid_t(0));
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
 }
 
 void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
