@@ -245,7 +245,7 @@ ReplaceResult writeInPlace(
 // The replace itself. `whyNot` is set instead where it cannot keep what the old file has, for the
 // caller to write it in place.
 ReplaceResult replaceWhole(
-    const FileInFolder &file, const QByteArray &bytes, const RegularFile &old, QString &whyNot)
+    const FileInFolder &file, const QByteArray &bytes, RegularFile &old, QString &whyNot)
 {
     const bool exists = old.state == RegularFile::State::Read;
     if (!allowsWriting(file.folder.get(), ".")) {
@@ -269,6 +269,9 @@ ReplaceResult replaceWhole(
             return ReplaceResult::Failed;
         }
     }
+    // Closed long before the rename: a FUSE file system of libfuse's high-level kind renames a
+    // file that is still open over there aside (.fuse_hidden...) rather than removing it.
+    old.descriptor.reset(-1);
     if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0)
         return ReplaceResult::Failed;
     const ReplaceResult change = changeSinceRead(file, old);
@@ -308,8 +311,7 @@ bool restoreSetAside(const FileInFolder &file)
         == 0;
 }
 
-ReplaceResult replaceRegularFile(
-    const FileInFolder &file, const QByteArray &bytes, const RegularFile &old)
+ReplaceResult replaceRegularFile(const FileInFolder &file, const QByteArray &bytes, RegularFile old)
 {
     const bool exists = old.state == RegularFile::State::Read;
     if (exists && !allowsWriting(file.folder.get(), file.name.constData()))

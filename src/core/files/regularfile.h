@@ -89,6 +89,6 @@ enum class ReplaceResult : std::uint8_t {
 // place instead, after the same check: the whole content at once, then the truncation and the
 // sync, each checked. A write in place is said on standard error, with the reason.
 ReplaceResult replaceRegularFile(
-    const FileInFolder &file, const QByteArray &bytes, const RegularFile &old);
+    const FileInFolder &file, const QByteArray &bytes, RegularFile old);
 
 } // namespace settings

@@ -84,13 +84,13 @@ ReplaceResult ProfileFile::replaceOnce(const QList<ProfileEntry> &entries, QStri
     target = file->path;
     // The file as it is now, in the folder the walk reached, never through a link that appeared
     // since.
-    const RegularFile old = readRegularFile(*file);
+    RegularFile old = readRegularFile(*file);
     if (old.state == RegularFile::State::Refused)
         return ReplaceResult::Failed;
     const std::optional<QByteArray> bytes = savedProfile(old.bytes, entries);
     if (!bytes)
         return ReplaceResult::Failed;
-    return replaceRegularFile(*file, *bytes, old);
+    return replaceRegularFile(*file, *bytes, std::move(old));
 }
 
 } // namespace settings
