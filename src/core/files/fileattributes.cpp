@@ -66,7 +66,7 @@ QString withReason(const QString &what, int error)
 }
 } // namespace
 
-bool copyExtendedAttributes(int from, int to, const QString &path, NotKept &notKept)
+void copyExtendedAttributes(int from, int to, const QString &path, NotKept &notKept)
 {
     QByteArray names;
     if (!readSized(
@@ -77,7 +77,7 @@ bool copyExtendedAttributes(int from, int to, const QString &path, NotKept &notK
             QStringLiteral(
                 "a new file could not keep the extended attributes, which cannot be listed"),
             errno);
-        return false;
+        return;
     }
     for (const QByteArray &name : names.split('\0')) {
         const Kind kind = name.isEmpty() ? Kind::NotCopied : kindOf(name);
@@ -108,9 +108,8 @@ bool copyExtendedAttributes(int from, int to, const QString &path, NotKept &notK
         }
         notKept.restriction = withReason(
             QStringLiteral("a new file could not keep ") + QString::fromLatin1(name), error);
-        return false;
+        return;
     }
-    return true;
 }
 
 } // namespace settings

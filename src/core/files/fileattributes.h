@@ -23,10 +23,10 @@ struct NotKept
 //   integrity hashes of the old content, security.ima and security.evm) are restrictions: when
 //   one cannot be copied and the new file does not already hold the same value, or when the
 //   names cannot be listed at all (a mount that hides them shows none, and an ACL may still be
-//   behind it), nothing is copied further, false is returned and `notKept.restriction` says why.
+//   behind it), nothing is copied further and `notKept.restriction` says why.
 // - user.* and trusted.* (notes of users and of the system, the latter seen by root only) grant
 //   nothing: one that cannot be copied is named in `notKept.said` and the copy goes on.
 // A file system that lists no attributes has none to keep.
-bool copyExtendedAttributes(int from, int to, const QString &path, NotKept &notKept);
+void copyExtendedAttributes(int from, int to, const QString &path, NotKept &notKept);
 
 } // namespace settings

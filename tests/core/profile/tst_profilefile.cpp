@@ -756,7 +756,8 @@ void TestProfileFile::attributesAreKept_data()
     QTest::addColumn<InjectedFault>("fault");
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QString>("said");
-    QTest::addColumn<bool>("inherited");
+    // The default ACL of the folder, which a new file there takes.
+    QTest::addColumn<QByteArray>("inherited");
     const QByteArray acl = "system.posix_acl_access";
     const QString inPlace
         = QStringLiteral("^dayglass: .*Dgls141.ini was written in place, as a new "
@@ -768,36 +769,39 @@ void TestProfileFile::attributesAreKept_data()
     const QString unlisted = QStringLiteral("the extended attributes, which cannot be listed");
     QTest::newRow("every kind is copied")
         << QByteArrayList{acl, "user.origin", "security.dayglass", "trusted.origin"}
-        << InjectedFault::None << false << QString() << false;
+        << InjectedFault::None << false << QString() << QByteArray();
     QTest::newRow("an ACL that cannot be copied: written in place")
         << QByteArrayList{acl, "user.origin"} << InjectedFault::FailingAttributeCopy << true
-        << inPlace.arg(QString::fromLatin1(acl), notPermitted) << false;
+        << inPlace.arg(QString::fromLatin1(acl), notPermitted) << QByteArray();
     QTest::newRow("a security label that cannot be copied: written in place")
         << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << true
-        << inPlace.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
+        << inPlace.arg(QStringLiteral("security.dayglass"), notPermitted) << QByteArray();
     QTest::newRow("an ACL that cannot be read: written in place")
         << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << true
-        << inPlace.arg(QString::fromLatin1(acl), ioError) << false;
+        << inPlace.arg(QString::fromLatin1(acl), ioError) << QByteArray();
     QTest::newRow("a user note that cannot be read is said, and the file replaced")
         << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << false
-        << notKept.arg(QStringLiteral("user.origin"), ioError) << false;
+        << notKept.arg(QStringLiteral("user.origin"), ioError) << QByteArray();
     QTest::newRow("names that cannot be listed: written in place")
         << QByteArrayList{acl} << InjectedFault::FailingAttributeList << true
-        << inPlace.arg(unlisted, ioError) << false;
+        << inPlace.arg(unlisted, ioError) << QByteArray();
     QTest::newRow("a mount that hides attributes: written in place, the ACL kept")
         << QByteArrayList{acl} << InjectedFault::NoAttributeList << true
-        << inPlace.arg(unlisted, QStringLiteral("Operation not supported")) << false;
+        << inPlace.arg(unlisted, QStringLiteral("Operation not supported")) << QByteArray();
     QTest::newRow("a user note that cannot be copied is said, and the file replaced")
         << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << false
-        << notKept.arg(QStringLiteral("user.origin"), notPermitted) << false;
+        << notKept.arg(QStringLiteral("user.origin"), notPermitted) << QByteArray();
     QTest::newRow("a trusted note that cannot be copied is said, and the file replaced")
         << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << false
-        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << false;
+        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << QByteArray();
     QTest::newRow("hashes of the old content are the kernel's, never copied")
         << QByteArrayList{"security.ima", "security.evm"} << InjectedFault::FailingAttributeCopy
-        << false << QString() << false;
-    QTest::newRow("an ACL the new file holds from its folder needs no copy")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << false << QString() << true;
+        << false << QString() << QByteArray();
+    QTest::newRow("an ACL the new file holds from its folder needs no copy") << QByteArrayList{
+        acl} << InjectedFault::FailingAttributeCopy << false << QString() << accessAcl(1001, 0);
+    QTest::newRow("another ACL from its folder: written in place")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << true
+        << inPlace.arg(QString::fromLatin1(acl), notPermitted) << accessAcl(1002, 0);
 }
 
 void TestProfileFile::attributesAreKept()
@@ -808,12 +812,12 @@ void TestProfileFile::attributesAreKept()
     QFETCH(InjectedFault, fault);
     QFETCH(bool, inPlace);
     QFETCH(QString, said);
-    QFETCH(bool, inherited);
+    QFETCH(QByteArray, inherited);
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(filePath(), before));
     QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
-    // The folder's default ACL, with the new file's mode, makes the same access ACL.
-    if (inherited && !setAttribute(m_dir->path(), "system.posix_acl_default", accessAcl(1001, 0)))
+    // The folder's default ACL, with the new file's mode, makes that access ACL.
+    if (!inherited.isEmpty() && !setAttribute(m_dir->path(), "system.posix_acl_default", inherited))
         QSKIP("the temporary folder takes no default ACL here");
     if (::geteuid() == 0)
         QCOMPARE(::chown(QFile::encodeName(filePath()).constData(), uid_t(-1), 1001), 0);
@@ -832,7 +836,7 @@ void TestProfileFile::attributesAreKept()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(statusOf(filePath()).st_ino == inode, inPlace);
-    const bool copied = inPlace || fault == InjectedFault::None || inherited;
+    const bool copied = inPlace || fault == InjectedFault::None || !inherited.isEmpty();
     for (const QByteArray &name : std::as_const(names)) {
         const bool hash = name == "security.ima" || name == "security.evm";
         QCOMPARE(attribute(filePath(), name.constData()),
