@@ -43,34 +43,35 @@ bool readAll(int fd, qsizetype expected, qsizetype limit, QByteArray &bytes)
     return true;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Puts all of `bytes` through `put`, which is given where in them to go on and answers as write()
+// does.
+template <typename Put> bool putAll(const QByteArray &bytes, Put put)
 {
     qsizetype total = 0;
     while (total < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + total, size_t(bytes.size() - total));
-        if (put < 0 && errno == EINTR)
+        const ssize_t done = put(bytes.constData() + total, size_t(bytes.size() - total), total);
+        if (done < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (done <= 0)
             return false;
-        total += put;
+        total += done;
     }
     return true;
 }
 
-// The same from the start of the file, whatever its offset.
+// At the file's offset: a new file, written once.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    return putAll(
+        bytes, [fd](const char *from, size_t size, qsizetype) { return ::write(fd, from, size); });
+}
+
+// From the start of the file, whatever its offset: the old file, written in place.
 bool writeAllFromStart(int fd, const QByteArray &bytes)
 {
-    qsizetype total = 0;
-    while (total < bytes.size()) {
-        const ssize_t put
-            = ::pwrite(fd, bytes.constData() + total, size_t(bytes.size() - total), off_t(total));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        total += put;
-    }
-    return true;
+    return putAll(bytes, [fd](const char *from, size_t size, qsizetype at) {
+        return ::pwrite(fd, from, size, off_t(at));
+    });
 }
 
 FileIdentity identityOf(const struct stat &status)
