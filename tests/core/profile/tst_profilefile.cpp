@@ -621,17 +621,25 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
 
 void TestProfileFile::staleTemporaryFilesAreSwept()
 {
-    // Only this program's temporary names whose writer is gone (their lock is free) are removed;
-    // a save in progress elsewhere and everything else in the folder stay.
+    // Only this program's temporary names whose writer is gone (their lock is free), and an old
+    // file left aside beside the file, are removed, and only this user's; a save in progress
+    // elsewhere and everything else in the folder stay.
     QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
     const QString stale = QStringLiteral("Dgls141.ini.0123456789abcdef.tmp");
     const QString inProgress = QStringLiteral("Dgls141.ini.fedcba9876543210.tmp");
-    const QStringList others
+    QStringList others
         = {QStringLiteral("Dgls141.ini.bak"), QStringLiteral("Dgls141.ini.0123456789abcdeg.tmp"),
             QStringLiteral("Dgls141.ini.0123456789ABCDEF.tmp"),
             QStringLiteral("Other.ini.0123456789abcdef.tmp")};
-    for (const QString &name : others + QStringList{stale, inProgress})
+    const QString othersStale = QStringLiteral("Dgls141.ini.1111111111111111.tmp");
+    if (::geteuid() == 0)
+        others.append(othersStale);
+    for (const QString &name : others + QStringList{stale, inProgress, "Dgls141.ini.old.tmp"})
         QVERIFY(writeFileBytes(m_dir->filePath(name), "x"));
+    // Another user's, left by their run that died, is theirs to sweep.
+    if (::geteuid() == 0)
+        QCOMPARE(
+            ::chown(QFile::encodeName(m_dir->filePath(othersStale)).constData(), 65534, 65534), 0);
     QFile locked(m_dir->filePath(inProgress));
     QVERIFY(locked.open(QIODevice::ReadOnly));
     QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
