@@ -75,7 +75,7 @@ void TestCalendarDate::setters()
     QCOMPARE(date.toDate(), expected);
     const calendar::DateChange expectedChange = refused ? calendar::DateChange::Refused
         : expected != held                              ? calendar::DateChange::Changed
-                                                        : calendar::DateChange::Unchanged;
+                                                        : calendar::DateChange::Ignored;
     QCOMPARE(change, expectedChange);
 }
 
@@ -105,7 +105,7 @@ void TestCalendarDate::monthLength()
 
     QCOMPARE(calendar::CalendarDate::daysInMonth(year, month), days);
     calendar::CalendarDate date(year, month, 1);
-    QCOMPARE(date.setDay(days + 1), calendar::DateChange::Unchanged);
+    QCOMPARE(date.setDay(days + 1), calendar::DateChange::Ignored);
     QCOMPARE(date.setDay(days), calendar::DateChange::Changed);
     QCOMPARE(date.toDate(), QDate(year, month, days));
 
