@@ -202,4 +202,4 @@ void TestDesignDensity::fonts()
 }
 
 QTEST_MAIN(TestDesignDensity)
-#include "tst_designdensity.moc"
+#include "tst_designgeometry.moc"

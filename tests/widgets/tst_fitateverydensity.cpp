@@ -210,4 +210,4 @@ void TestDensityTable::mainWindowFitsTheScreen()
 }
 
 QTEST_MAIN(TestDensityTable)
-#include "tst_densitytable.moc"
+#include "tst_fitateverydensity.moc"

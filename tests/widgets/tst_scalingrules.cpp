@@ -244,4 +244,4 @@ void TestDesignFit::dayPageHasTwoRings()
 }
 
 QTEST_MAIN(TestDesignFit)
-#include "tst_designfit.moc"
+#include "tst_scalingrules.moc"
