@@ -15,7 +15,7 @@
 // screen that this test runs on (QT_FONT_DPI=120). A window's own size and a tab's width are the
 // design's exactly; a control's position and size are each less than a device pixel from the
 // design's values, as near as a grid of logical pixels 1.25 device pixels wide can come.
-class TestDesignDensity : public QObject
+class TestDesignGeometry : public QObject
 {
     Q_OBJECT
 
@@ -66,14 +66,14 @@ QWidget *named(QWidget &window, const QString &name)
 
 } // namespace
 
-void TestDesignDensity::initTestCase()
+void TestDesignGeometry::initTestCase()
 {
     substituteDesignFonts();
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
     QCOMPARE(ratio(), 1.25);
 }
 
-DesktopContext TestDesignDensity::screenContext() const
+DesktopContext TestDesignGeometry::screenContext() const
 {
     DesktopContext context;
     context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
@@ -84,7 +84,7 @@ DesktopContext TestDesignDensity::screenContext() const
     return context;
 }
 
-void TestDesignDensity::aboutWindow_data()
+void TestDesignGeometry::aboutWindow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("design");
@@ -95,7 +95,7 @@ void TestDesignDensity::aboutWindow_data()
     QTest::newRow("Memo1 in Panel5") << "Memo1" << QRect(3, 3, 446, 190);
 }
 
-void TestDesignDensity::aboutWindow()
+void TestDesignGeometry::aboutWindow()
 {
     QFETCH(QString, name);
     QFETCH(QRect, design);
@@ -113,7 +113,7 @@ void TestDesignDensity::aboutWindow()
         QFAIL(qPrintable(off));
 }
 
-void TestDesignDensity::tabs()
+void TestDesignGeometry::tabs()
 {
     TForm1 form(screenContext());
     form.show();
@@ -127,7 +127,7 @@ void TestDesignDensity::tabs()
         qAbs(tabs->height() * ratio() - 23) < 1.0, qPrintable(QString::number(tabs->height())));
 }
 
-void TestDesignDensity::mainWindow_data()
+void TestDesignGeometry::mainWindow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("within");
@@ -151,7 +151,7 @@ void TestDesignDensity::mainWindow_data()
                                 << "Form1" << QRect(0, 286, 449, 23);
 }
 
-void TestDesignDensity::mainWindow()
+void TestDesignGeometry::mainWindow()
 {
     QFETCH(QString, name);
     QFETCH(QString, within);
@@ -174,7 +174,7 @@ void TestDesignDensity::mainWindow()
         QFAIL(qPrintable(off));
 }
 
-void TestDesignDensity::fonts_data()
+void TestDesignGeometry::fonts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("designHeight");
@@ -183,7 +183,7 @@ void TestDesignDensity::fonts_data()
     QTest::newRow("About window") << "Form2" << 13;
 }
 
-void TestDesignDensity::fonts()
+void TestDesignGeometry::fonts()
 {
     QFETCH(QString, name);
     QFETCH(int, designHeight);
@@ -201,5 +201,5 @@ void TestDesignDensity::fonts()
     QCOMPARE(logicalPixels * ratio(), qreal(designHeight));
 }
 
-QTEST_MAIN(TestDesignDensity)
+QTEST_MAIN(TestDesignGeometry)
 #include "tst_designgeometry.moc"

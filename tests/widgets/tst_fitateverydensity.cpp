@@ -18,7 +18,7 @@
 // of the About text is one line on the screen, the caption panels hold their texts, every month
 // tab shows its whole caption and the main window fits on the screen. All of it is read from the
 // windows as shown, not worked out from the density.
-class TestDensityTable : public QObject
+class TestFitAtEveryDensity : public QObject
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ QStringList wrappedLines(const QPlainTextEdit &memo, int *screenLines = nullptr)
 
 } // namespace
 
-void TestDensityTable::initTestCase()
+void TestFitAtEveryDensity::initTestCase()
 {
     substituteDesignFonts();
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -78,7 +78,7 @@ void TestDensityTable::initTestCase()
         screen->devicePixelRatio());
 }
 
-DesktopContext TestDensityTable::screenContext() const
+DesktopContext TestFitAtEveryDensity::screenContext() const
 {
     DesktopContext context;
     context.clock = [] { return QDateTime(QDate(2024, 9, 25), QTime(13, 5, 9)); };
@@ -89,7 +89,7 @@ DesktopContext TestDensityTable::screenContext() const
     return context;
 }
 
-void TestDensityTable::aboutTextKeepsItsLines()
+void TestFitAtEveryDensity::aboutTextKeepsItsLines()
 {
     const DesktopContext context = screenContext();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
@@ -116,14 +116,14 @@ void TestDensityTable::aboutTextKeepsItsLines()
     }
 }
 
-void TestDensityTable::aboutCaptionsFitTheirPanels_data()
+void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("name and version") << "Panel1";
     QTest::newRow("release date") << "Panel2";
 }
 
-void TestDensityTable::aboutCaptionsFitTheirPanels()
+void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels()
 {
     QFETCH(QString, name);
     const DesktopContext context = screenContext();
@@ -149,7 +149,7 @@ void TestDensityTable::aboutCaptionsFitTheirPanels()
             qPrintable(other->objectName()));
 }
 
-void TestDensityTable::aboutLayoutHoldsAtItsWidth()
+void TestFitAtEveryDensity::aboutLayoutHoldsAtItsWidth()
 {
     const DesktopContext context = screenContext();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
@@ -172,7 +172,7 @@ void TestDensityTable::aboutLayoutHoldsAtItsWidth()
         qPrintable(QStringLiteral("%1 and %2").arg(buttonMargin).arg(panel1->x())));
 }
 
-void TestDensityTable::tabCaptionsAreWhole()
+void TestFitAtEveryDensity::tabCaptionsAreWhole()
 {
     TForm1 form(screenContext());
     form.show();
@@ -195,7 +195,7 @@ void TestDensityTable::tabCaptionsAreWhole()
     }
 }
 
-void TestDensityTable::mainWindowFitsTheScreen()
+void TestFitAtEveryDensity::mainWindowFitsTheScreen()
 {
     TForm1 form(screenContext());
     form.show();
@@ -209,5 +209,5 @@ void TestDensityTable::mainWindowFitsTheScreen()
     QVERIFY(window.width() <= screen.width() && window.height() <= screen.height());
 }
 
-QTEST_MAIN(TestDensityTable)
+QTEST_MAIN(TestFitAtEveryDensity)
 #include "tst_fitateverydensity.moc"

@@ -16,7 +16,7 @@
 
 // The design's texts fit the design's boxes once its fonts are mapped to free ones: no line of
 // the About text wraps, and every month tab shows its text with room on both sides.
-class TestDesignFit : public QObject
+class TestScalingRules : public QObject
 {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ DesktopContext fixedContext(qreal logicalDpi, const QTemporaryDir &folder)
 
 } // namespace
 
-void TestDesignFit::initTestCase()
+void TestScalingRules::initTestCase()
 {
     substituteDesignFonts();
     // tools/install-deps.sh installs them; without them the windows fall back to the desktop's
@@ -59,7 +59,7 @@ void TestDesignFit::initTestCase()
     QCOMPARE(QFontInfo(QFont(QStringLiteral("Arial"))).family(), "Liberation Sans");
 }
 
-void TestDesignFit::firstInstalledSubstituteWins_data()
+void TestScalingRules::firstInstalledSubstituteWins_data()
 {
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("chosen");
@@ -72,7 +72,7 @@ void TestDesignFit::firstInstalledSubstituteWins_data()
     QTest::newRow("none installed: the desktop's choice stays") << QStringList{"DejaVu Sans"} << "";
 }
 
-void TestDesignFit::firstInstalledSubstituteWins()
+void TestScalingRules::firstInstalledSubstituteWins()
 {
     QFETCH(QStringList, installed);
     QFETCH(QString, chosen);
@@ -81,7 +81,7 @@ void TestDesignFit::firstInstalledSubstituteWins()
         chosen);
 }
 
-void TestDesignFit::densityRuleKeepsTheDesignAtItsOwnDensity()
+void TestScalingRules::densityRuleKeepsTheDesignAtItsOwnDensity()
 {
     for (const char *family : {"MS Sans Serif", "Arial"}) {
         QCOMPARE(DesignScale(QString::fromLatin1(family), 13, 120).factor(), 1.0);
@@ -89,7 +89,7 @@ void TestDesignFit::densityRuleKeepsTheDesignAtItsOwnDensity()
     }
 }
 
-void TestDesignFit::screenAreaFitsItsDevicePixels_data()
+void TestScalingRules::screenAreaFitsItsDevicePixels_data()
 {
     QTest::addColumn<QRect>("logical");
     QTest::addColumn<qreal>("ratio");
@@ -108,7 +108,7 @@ void TestDesignFit::screenAreaFitsItsDevicePixels_data()
     QTest::newRow("empty stays empty") << QRect() << 3.5 << QSize(0, 0);
 }
 
-void TestDesignFit::screenAreaFitsItsDevicePixels()
+void TestScalingRules::screenAreaFitsItsDevicePixels()
 {
     QFETCH(QRect, logical);
     QFETCH(qreal, ratio);
@@ -116,7 +116,7 @@ void TestDesignFit::screenAreaFitsItsDevicePixels()
     QCOMPARE(areaWithinDevicePixels(logical, ratio), QRect(logical.topLeft(), fitting));
 }
 
-void TestDesignFit::memoLinesDoNotWrap_data()
+void TestScalingRules::memoLinesDoNotWrap_data()
 {
     QTest::addColumn<qreal>("logicalDpi");
     QTest::newRow("96 dpi") << 96.0;
@@ -124,7 +124,7 @@ void TestDesignFit::memoLinesDoNotWrap_data()
     QTest::newRow("192 dpi") << 192.0;
 }
 
-void TestDesignFit::memoLinesDoNotWrap()
+void TestScalingRules::memoLinesDoNotWrap()
 {
     QFETCH(qreal, logicalDpi);
     TForm2 form(logicalDpi);
@@ -147,14 +147,14 @@ void TestDesignFit::memoLinesDoNotWrap()
     }
 }
 
-void TestDesignFit::tabTextsHaveMargins_data()
+void TestScalingRules::tabTextsHaveMargins_data()
 {
     QTest::addColumn<qreal>("logicalDpi");
     QTest::newRow("96 dpi") << 96.0;
     QTest::newRow("192 dpi") << 192.0;
 }
 
-void TestDesignFit::tabTextsHaveMargins()
+void TestScalingRules::tabTextsHaveMargins()
 {
     QFETCH(qreal, logicalDpi);
     const QTemporaryDir folder;
@@ -186,12 +186,12 @@ void TestDesignFit::tabTextsHaveMargins()
     }
 }
 
-void TestDesignFit::tabRowHasTheDesignHeight_data()
+void TestScalingRules::tabRowHasTheDesignHeight_data()
 {
     tabTextsHaveMargins_data();
 }
 
-void TestDesignFit::tabRowHasTheDesignHeight()
+void TestScalingRules::tabRowHasTheDesignHeight()
 {
     QFETCH(qreal, logicalDpi);
     const QTemporaryDir folder;
@@ -204,7 +204,7 @@ void TestDesignFit::tabRowHasTheDesignHeight()
     QCOMPARE(form.Panel1->mapTo(form.TabControl1, QPoint(0, 0)), QPoint(scale(4), scale(27)));
 }
 
-void TestDesignFit::dayPageHasTwoRings()
+void TestScalingRules::dayPageHasTwoRings()
 {
     const QTemporaryDir folder;
     TForm1 form(fixedContext(96, folder));
@@ -243,5 +243,5 @@ void TestDesignFit::dayPageHasTwoRings()
     }
 }
 
-QTEST_MAIN(TestDesignFit)
+QTEST_MAIN(TestScalingRules)
 #include "tst_scalingrules.moc"
