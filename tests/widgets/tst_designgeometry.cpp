@@ -1,3 +1,4 @@
+#include "desktopfixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/tabcontrol.h"
@@ -7,7 +8,6 @@
 #include <QFrame>
 #include <QScreen>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 // At 120 dpi, the density the windows were drawn at, they have the design's numbers. An X screen
@@ -30,10 +30,11 @@ private Q_SLOTS:
     void fonts();
 
 private:
-    DesktopContext screenContext() const;
     qreal ratio() const { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
 
-    QTemporaryDir m_folder;
+    // At the density of the screen the test runs on.
+    const DesktopFixture m_desktop{QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)),
+        QGuiApplication::primaryScreen()->logicalDotsPerInch(), ratio()};
 };
 
 namespace {
@@ -73,17 +74,6 @@ void TestDesignGeometry::initTestCase()
     QCOMPARE(ratio(), 1.25);
 }
 
-DesktopContext TestDesignGeometry::screenContext() const
-{
-    DesktopContext context;
-    context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    context.devicePixelRatio = ratio();
-    context.settingsPath = m_folder.filePath(QStringLiteral("Dgls141.ini"));
-    return context;
-}
-
 void TestDesignGeometry::aboutWindow_data()
 {
     QTest::addColumn<QString>("name");
@@ -99,7 +89,7 @@ void TestDesignGeometry::aboutWindow()
 {
     QFETCH(QString, name);
     QFETCH(QRect, design);
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -115,7 +105,7 @@ void TestDesignGeometry::aboutWindow()
 
 void TestDesignGeometry::tabs()
 {
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QTabBar *tabs = form.TabControl1->tabBar();
@@ -156,7 +146,7 @@ void TestDesignGeometry::mainWindow()
     QFETCH(QString, name);
     QFETCH(QString, within);
     QFETCH(QRect, design);
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.Panel2->show();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -187,7 +177,7 @@ void TestDesignGeometry::fonts()
 {
     QFETCH(QString, name);
     QFETCH(int, designHeight);
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm1 form1(context);
     TForm2 form2(context.logicalDpi, context.devicePixelRatio, &form1);
     form2.show();

@@ -1,3 +1,4 @@
+#include "desktopfixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/tform1.h"
@@ -9,7 +10,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -32,9 +32,10 @@ private Q_SLOTS:
     void mainWindowFitsTheScreen();
 
 private:
-    DesktopContext screenContext() const;
-
-    QTemporaryDir m_folder;
+    // At the density of the screen the test runs on.
+    const DesktopFixture m_desktop{QDateTime(QDate(2024, 9, 25), QTime(13, 5, 9)),
+        QGuiApplication::primaryScreen()->logicalDotsPerInch(),
+        QGuiApplication::primaryScreen()->devicePixelRatio()};
 };
 
 namespace {
@@ -78,20 +79,9 @@ void TestFitAtEveryDensity::initTestCase()
         screen->devicePixelRatio());
 }
 
-DesktopContext TestFitAtEveryDensity::screenContext() const
-{
-    DesktopContext context;
-    context.clock = [] { return QDateTime(QDate(2024, 9, 25), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    context.devicePixelRatio = ratio();
-    context.settingsPath = m_folder.filePath(QStringLiteral("Dgls141.ini"));
-    return context;
-}
-
 void TestFitAtEveryDensity::aboutTextKeepsItsLines()
 {
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -126,7 +116,7 @@ void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels_data()
 void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels()
 {
     QFETCH(QString, name);
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -151,7 +141,7 @@ void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels()
 
 void TestFitAtEveryDensity::aboutLayoutHoldsAtItsWidth()
 {
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -174,7 +164,7 @@ void TestFitAtEveryDensity::aboutLayoutHoldsAtItsWidth()
 
 void TestFitAtEveryDensity::tabCaptionsAreWhole()
 {
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QTabBar *tabs = form.TabControl1->tabBar();
@@ -197,7 +187,7 @@ void TestFitAtEveryDensity::tabCaptionsAreWhole()
 
 void TestFitAtEveryDensity::mainWindowFitsTheScreen()
 {
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // In the screen's own pixels, as the screen's picture has them: its size in logical pixels is

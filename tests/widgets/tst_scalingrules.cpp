@@ -1,3 +1,4 @@
+#include "desktopfixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/tform1.h"
@@ -10,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -38,15 +38,7 @@ private Q_SLOTS:
 
 namespace {
 
-DesktopContext fixedContext(qreal logicalDpi, const QTemporaryDir &folder)
-{
-    DesktopContext context;
-    context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = logicalDpi;
-    context.settingsPath = folder.filePath(QStringLiteral("Dgls141.ini"));
-    return context;
-}
+const QDateTime start(QDate(2024, 2, 28), QTime(13, 5, 9));
 
 } // namespace
 
@@ -157,8 +149,8 @@ void TestScalingRules::tabTextsHaveMargins_data()
 void TestScalingRules::tabTextsHaveMargins()
 {
     QFETCH(qreal, logicalDpi);
-    const QTemporaryDir folder;
-    TForm1 form(fixedContext(logicalDpi, folder));
+    const DesktopFixture desktop(start, logicalDpi);
+    TForm1 form(desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -194,8 +186,8 @@ void TestScalingRules::tabRowHasTheDesignHeight_data()
 void TestScalingRules::tabRowHasTheDesignHeight()
 {
     QFETCH(qreal, logicalDpi);
-    const QTemporaryDir folder;
-    TForm1 form(fixedContext(logicalDpi, folder));
+    const DesktopFixture desktop(start, logicalDpi);
+    TForm1 form(desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // The spinner's panel starts at 27 in the tab control, where the design puts it, whatever
@@ -206,8 +198,8 @@ void TestScalingRules::tabRowHasTheDesignHeight()
 
 void TestScalingRules::dayPageHasTwoRings()
 {
-    const QTemporaryDir folder;
-    TForm1 form(fixedContext(96, folder));
+    const DesktopFixture desktop(start, 96);
+    TForm1 form(desktop.context());
     form.Panel2->show();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
