@@ -28,13 +28,6 @@ enum class CloseBy : std::uint8_t {
     WidgetClose
 };
 
-// Runs ShowAbout and calls `whileShown` from inside its modal loop.
-ModalRun showAboutWhile(TForm2 &form, const std::function<void()> &whileShown)
-{
-    const auto start = [&] { ShowAbout(form); };
-    return runAboutModally(form, start, whileShown);
-}
-
 template <typename T> T *child(const QWidget &parent, const char *name)
 {
     auto *found = parent.findChild<T *>(QString::fromLatin1(name));
