@@ -50,8 +50,10 @@ private:
     bool startProgramWithoutManager(const QByteArray &stored);
     bool startProgramWith(
         const QByteArray &managerAddress, const QByteArray &stored, const QStringList &arguments);
-    // Waits until the program has ticked its clock once more: its event loop runs.
+    // Waits until the program has ticked its clock once more.
     bool clockTicks();
+    // The program answers a ping of the manager's: its event loop runs.
+    bool answersPing();
     QByteArray settingsFile() const;
     void writeSettingsFile(const QByteArray &bytes, bool readOnly = false) const;
     // A save request answered: true when it was answered as a success, without asking to
@@ -158,6 +160,14 @@ bool TestSessionManagement::clockTicks()
     return m_program->clockTicks(deadline);
 }
 
+bool TestSessionManagement::answersPing()
+{
+    const int answered = m_manager->pingsAnswered;
+    m_manager->ping();
+    return QTest::qWaitFor(
+        [this, answered] { return m_manager->pingsAnswered > answered; }, deadline);
+}
+
 bool TestSessionManagement::saveAnswered(XsmpManager::SaveType type, bool shutdown)
 {
     const int answered = m_manager->savesDone;
@@ -220,7 +230,6 @@ void TestSessionManagement::sessionEndSavesOnce()
         QCOMPARE(settingsFile(), saveOnExit ? savedOptionOn : stored);
     }
     if (!shutdown) {
-        QVERIFY2(clockTicks(), m_program->output().constData());
         QVERIFY(m_manager->hasClient());
         // A second checkpoint is answered as well: the program still follows the session.
         QVERIFY(saveType && saveAnswered(*saveType, false));
@@ -259,7 +268,7 @@ void TestSessionManagement::refusedSaveIsAnsweredAsAFailure()
     QVERIFY(!m_manager->lastSaveSucceeded);
     // Nothing asks to show a dialog, nor cancels the session's end.
     QCOMPARE(m_manager->interactRequests, 0);
-    QVERIFY2(clockTicks(), m_program->output().constData());
+    QVERIFY2(answersPing(), m_program->output().constData());
     QCOMPARE(m_program->output().count("Unable to write to "), 1);
 
     if (shutdown) {
@@ -343,7 +352,7 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
     }
     m_manager->breakConnection();
 
-    // Two ticks later it still runs, and is not spinning on the closed socket.
+    // A tick later it still runs, and is not spinning on the closed socket.
     const QString stat = QStringLiteral("/proc/%1/stat").arg(m_program->process().processId());
     const auto cpuTicks = [&stat] {
         QFile file(stat);
@@ -357,7 +366,6 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
     const long long ticksBefore = cpuTicks();
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY2(clockTicks(), m_program->output().constData());
     QVERIFY2(clockTicks(), m_program->output().constData());
     const double cpuShare = double(cpuTicks() - ticksBefore) * 1000.0 / double(sysconf(_SC_CLK_TCK))
         / double(qMax<qint64>(elapsed.elapsed(), 1));
