@@ -2,6 +2,7 @@
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/tform1.h"
+#include "widgets/designscale.h"
 #include "widgets/fontsubstitution.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,7 +17,8 @@
 // The windows at the density of the screen the test starts on: CMake runs it once per density,
 // set by QT_SCALE_FACTOR or QT_FONT_DPI as a desktop sets them. Whatever the density, every line
 // of the About text is one line on the screen, the caption panels hold their texts, every month
-// tab shows its whole caption and the main window fits on the screen. All of it is read from the
+// tab shows its whole caption with the design's margin on both sides and the main window fits on
+// the screen. All of it is read from the
 // windows as shown, not worked out from the density.
 class TestFitAtEveryDensity : public QObject
 {
@@ -88,6 +90,7 @@ void TestFitAtEveryDensity::aboutTextKeepsItsLines()
     auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     QVERIFY(memo);
     int screenLines = 0;
+    QCOMPARE(memo->document()->blockCount(), 21);
     const QStringList wrapped = wrappedLines(*memo, &screenLines);
     qInfo("About %s, %d lines of text on %d lines of the screen",
         qPrintable(deviceSize(form.size())), memo->document()->blockCount(), screenLines);
@@ -170,16 +173,26 @@ void TestFitAtEveryDensity::tabCaptionsAreWhole()
     const QTabBar *tabs = form.TabControl1->tabBar();
     QCOMPARE(tabs->count(), 12);
     QVERIFY(tabs->rect().contains(tabs->tabRect(tabs->count() - 1)));
+    // The design's tabs leave about four pixels on either side of their widest text.
+    const DesktopContext context = m_desktop.context();
+    const int margin = DesignScale(
+        QStringLiteral("MS Sans Serif"), 13, context.logicalDpi, context.devicePixelRatio)(4);
     for (int index = 0; index < tabs->count(); ++index) {
-        // The tab's own edges stay clear of its caption.
-        const QRect tab = tabs->tabRect(index).adjusted(1, 0, -1, 0);
+        const QRect tab = tabs->tabRect(index);
         const QRect text = tabs->style()->itemTextRect(
             tabs->fontMetrics(), tab, Qt::AlignCenter, true, tabs->tabText(index));
-        if (!tab.contains(text)) {
-            const QString fault = QStringLiteral("\"%1\" is %2 wide in a %3-pixel tab")
-                                      .arg(tabs->tabText(index))
-                                      .arg(text.width())
-                                      .arg(tabs->tabRect(index).width());
+        const int left = text.left() - tab.left();
+        const int right = tab.right() - text.right();
+        const bool wholeHeight = text.top() >= tab.top() && text.bottom() <= tab.bottom();
+        if (left < margin || right < margin || !wholeHeight) {
+            const QString fault
+                = QStringLiteral("\"%1\" leaves %2 and %3 pixels in a %4-pixel tab; "
+                                 "wanted %5 on each side")
+                      .arg(tabs->tabText(index))
+                      .arg(left)
+                      .arg(right)
+                      .arg(tab.width())
+                      .arg(margin);
             QFAIL(qPrintable(fault));
         }
     }

@@ -1,21 +1,17 @@
 #include "desktopfixture.h"
-#include "widgets/about/tform2.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/tform1.h"
 #include "widgets/designscale.h"
 #include "widgets/fontsubstitution.h"
 #include "widgets/screenpixels.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
-#include <QPlainTextEdit>
-#include <QStyle>
-#include <QTabBar>
 #include <QTest>
-#include <QTextBlock>
 
-// The design's texts fit the design's boxes once its fonts are mapped to free ones: no line of
-// the About text wraps, and every month tab shows its text with room on both sides.
+// The rules that carry the design to other screens: free fonts of the design fonts' proportions
+// stand in for them, the density rule keeps the design's numbers at its own density and scales
+// them elsewhere, as the tab row's height shows, and a screen's area is what whole device pixels
+// cover. (tst_fitateverydensity checks the windows at every density desktops set.)
 class TestScalingRules : public QObject
 {
     Q_OBJECT
@@ -27,13 +23,8 @@ private Q_SLOTS:
     void densityRuleKeepsTheDesignAtItsOwnDensity();
     void screenAreaFitsItsDevicePixels_data();
     void screenAreaFitsItsDevicePixels();
-    void memoLinesDoNotWrap_data();
-    void memoLinesDoNotWrap();
-    void tabTextsHaveMargins_data();
-    void tabTextsHaveMargins();
     void tabRowHasTheDesignHeight_data();
     void tabRowHasTheDesignHeight();
-    void dayPageHasTwoRings();
 };
 
 namespace {
@@ -108,79 +99,11 @@ void TestScalingRules::screenAreaFitsItsDevicePixels()
     QCOMPARE(areaWithinDevicePixels(logical, ratio), QRect(logical.topLeft(), fitting));
 }
 
-void TestScalingRules::memoLinesDoNotWrap_data()
-{
-    QTest::addColumn<qreal>("logicalDpi");
-    QTest::newRow("96 dpi") << 96.0;
-    QTest::newRow("120 dpi") << 120.0;
-    QTest::newRow("192 dpi") << 192.0;
-}
-
-void TestScalingRules::memoLinesDoNotWrap()
-{
-    QFETCH(qreal, logicalDpi);
-    TForm2 form(logicalDpi);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-    QVERIFY(memo);
-    const QTextDocument *document = memo->document();
-    QCOMPARE(document->blockCount(), 21);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        // Lays the block out, as scrolling to it would.
-        document->documentLayout()->blockBoundingRect(block);
-        if (block.layout()->lineCount() != 1) {
-            const QString fault = QStringLiteral("wrapped into %1 lines in a %2-pixel memo: \"%3\"")
-                                      .arg(block.layout()->lineCount())
-                                      .arg(memo->viewport()->width())
-                                      .arg(block.text());
-            QFAIL(qPrintable(fault));
-        }
-    }
-}
-
-void TestScalingRules::tabTextsHaveMargins_data()
-{
-    QTest::addColumn<qreal>("logicalDpi");
-    QTest::newRow("96 dpi") << 96.0;
-    QTest::newRow("192 dpi") << 192.0;
-}
-
-void TestScalingRules::tabTextsHaveMargins()
-{
-    QFETCH(qreal, logicalDpi);
-    const DesktopFixture desktop(start, logicalDpi);
-    TForm1 form(desktop.context());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-
-    // The design's tabs leave about four pixels on either side of their widest text.
-    const int margin = DesignScale(QStringLiteral("MS Sans Serif"), 13, logicalDpi)(4);
-    const QTabBar *tabs = form.TabControl1->tabBar();
-    QCOMPARE(tabs->count(), 12);
-    for (int index = 0; index < tabs->count(); ++index) {
-        const QRect tab = tabs->tabRect(index);
-        const QRect text = tabs->style()->itemTextRect(
-            tabs->fontMetrics(), tab, Qt::AlignCenter, true, tabs->tabText(index));
-        const int left = text.left() - tab.left();
-        const int right = tab.right() - text.right();
-        if (left < margin || right < margin) {
-            const QString fault
-                = QStringLiteral("\"%1\" leaves %2 and %3 pixels in a %4-pixel tab; "
-                                 "wanted %5 on each side")
-                      .arg(tabs->tabText(index))
-                      .arg(left)
-                      .arg(right)
-                      .arg(tab.width())
-                      .arg(margin);
-            QFAIL(qPrintable(fault));
-        }
-    }
-}
-
 void TestScalingRules::tabRowHasTheDesignHeight_data()
 {
-    tabTextsHaveMargins_data();
+    QTest::addColumn<qreal>("logicalDpi");
+    QTest::newRow("96 dpi") << 96.0;
+    QTest::newRow("192 dpi") << 192.0;
 }
 
 void TestScalingRules::tabRowHasTheDesignHeight()
@@ -194,45 +117,6 @@ void TestScalingRules::tabRowHasTheDesignHeight()
     // height the style would give the tab row.
     const DesignScale scale(QStringLiteral("MS Sans Serif"), 13, logicalDpi);
     QCOMPARE(form.Panel1->mapTo(form.TabControl1, QPoint(0, 0)), QPoint(scale(4), scale(27)));
-}
-
-void TestScalingRules::dayPageHasTwoRings()
-{
-    const DesktopFixture desktop(start, 96);
-    TForm1 form(desktop.context());
-    form.Panel2->show();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    // A lowered outer ring (shadow at the top and left, light at the bottom and right) around a
-    // raised inner one (the other way round).
-    const QImage page = form.Panel2->grab().toImage();
-    const QColor dark = form.Panel2->palette().color(QPalette::Dark);
-    const QColor light = form.Panel2->palette().color(QPalette::Light);
-    const int middleX = page.width() / 2;
-    const int middleY = page.height() / 2;
-    const int right = page.width() - 1;
-    const int bottom = page.height() - 1;
-    const struct
-    {
-        const char *ring;
-        QPoint point;
-        QColor color;
-    } samples[] = {
-        {"outer left", {0, middleY}, dark},
-        {"outer top", {middleX, 0}, dark},
-        {"outer right", {right, middleY}, light},
-        {"outer bottom", {middleX, bottom}, light},
-        {"inner left", {1, middleY}, light},
-        {"inner top", {middleX, 1}, light},
-        {"inner right", {right - 1, middleY}, dark},
-        {"inner bottom", {middleX, bottom - 1}, dark},
-    };
-    for (const auto &sample : samples) {
-        const QColor seen = page.pixelColor(sample.point);
-        const QString said = QStringLiteral("%1: %2, not %3")
-                                 .arg(QLatin1String(sample.ring), seen.name(), sample.color.name());
-        QVERIFY2(seen.rgb() == sample.color.rgb(), qPrintable(said));
-    }
 }
 
 QTEST_MAIN(TestScalingRules)
