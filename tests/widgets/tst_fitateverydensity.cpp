@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
+#include <cstdint>
 
 // The windows at the density of the screen the test starts on: CMake runs it once per density,
 // set by QT_SCALE_FACTOR or QT_FONT_DPI as a desktop sets them. Whatever the density, every line
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void aboutCaptionsFitTheirPanels_data();
     void aboutCaptionsFitTheirPanels();
     void aboutLayoutHoldsAtItsWidth();
+    void aboutControlsLineUp_data();
+    void aboutControlsLineUp();
     void tabCaptionsAreWhole();
     void mainWindowFitsTheScreen();
 
@@ -163,6 +166,57 @@ void TestFitAtEveryDensity::aboutLayoutHoldsAtItsWidth()
     const int buttonMargin = form.width() - 1 - button1->geometry().right();
     QVERIFY2(qAbs(buttonMargin - panel1->x()) <= 1,
         qPrintable(QStringLiteral("%1 and %2").arg(buttonMargin).arg(panel1->x())));
+}
+
+namespace {
+// Which edges of two controls are the same.
+enum class Edges : std::uint8_t { LeftAndWidth, Top, Height };
+} // namespace
+
+Q_DECLARE_METATYPE(Edges)
+
+void TestFitAtEveryDensity::aboutControlsLineUp_data()
+{
+    // The design's 8, 8, 233 x 21 and 8, 32, 233 x 21 for the captions, 352, 8 for the button:
+    // whatever the rounding of each scaled number, the edges the design shares stay shared.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<Edges>("edges");
+    QTest::newRow("version caption in the release date's column")
+        << "Panel1"
+        << "Panel2" << Edges::LeftAndWidth;
+    QTest::newRow("version caption as high as the release date") << "Panel1"
+                                                                 << "Panel2" << Edges::Height;
+    QTest::newRow("version caption level with the OK button") << "Panel1"
+                                                              << "Button1" << Edges::Top;
+}
+
+void TestFitAtEveryDensity::aboutControlsLineUp()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, other);
+    QFETCH(Edges, edges);
+    const DesktopContext context = m_desktop.context();
+    TForm2 form(context.logicalDpi, context.devicePixelRatio);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto *control = form.findChild<QWidget *>(name);
+    const auto *reference = form.findChild<QWidget *>(other);
+    QVERIFY(control && reference);
+    const QRect mine = control->geometry();
+    const QRect theirs = reference->geometry();
+    switch (edges) {
+    case Edges::LeftAndWidth:
+        QCOMPARE(mine.left(), theirs.left());
+        QCOMPARE(mine.width(), theirs.width());
+        break;
+    case Edges::Top:
+        QCOMPARE(mine.top(), theirs.top());
+        break;
+    case Edges::Height:
+        QCOMPARE(mine.height(), theirs.height());
+        break;
+    }
 }
 
 void TestFitAtEveryDensity::tabCaptionsAreWhole()
