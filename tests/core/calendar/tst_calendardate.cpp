@@ -60,6 +60,13 @@ void TestCalendarDate::setters_data()
     QTest::newRow("year 10000 refused")
         << QDate(2024, 5, 5) << year << 10000 << QDate(2024, 5, 5) << true;
     QTest::newRow("year 0 ignored") << QDate(2024, 5, 5) << year << 0 << QDate(2024, 5, 5) << false;
+    // The value already held is ignored too: nothing happens.
+    QTest::newRow("the held year ignored")
+        << QDate(2024, 5, 5) << year << 2024 << QDate(2024, 5, 5) << false;
+    QTest::newRow("the held month ignored")
+        << QDate(2024, 5, 5) << month << 5 << QDate(2024, 5, 5) << false;
+    QTest::newRow("the held day ignored")
+        << QDate(2024, 5, 5) << day << 5 << QDate(2024, 5, 5) << false;
 }
 
 void TestCalendarDate::setters()
