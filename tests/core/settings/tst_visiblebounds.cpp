@@ -90,6 +90,8 @@ void TestVisibleBounds::visibleBounds_data()
         two, 20, QRect(2500, 1004, 457, 340));
     row("title bar left of every screen: right to the edge", QRect(-400, 100, 457, 340), two, 20,
         QRect(0, 100, 457, 340));
+    row("title bar right of every screen: left to the edge", QRect(3000, 100, 457, 340), two, 20,
+        QRect(2743, 100, 457, 340));
     row("wider than the usable area: at its left edge", QRect(0, 0, 3200, 340), two, 20,
         QRect(0, 30, 3200, 340));
     row("a one-pixel border for a title bar: below the panel too", QRect(1, 1, 457, 340), two, 1,
