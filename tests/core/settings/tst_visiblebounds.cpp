@@ -72,6 +72,8 @@ void TestVisibleBounds::visibleBounds_data()
         << QRect(40, 50, 0, 0) << two << 0 << QRect(40, 50, 0, 0);
     QTest::newRow("zero width on a screen stays where it is, not centred")
         << QRect(40, 50, 0, 340) << two << 0 << QRect(40, 50, 0, 340);
+    QTest::newRow("zero width at the screen's left edge stays there")
+        << QRect(0, 50, 0, 340) << two << 0 << QRect(0, 50, 0, 340);
     QTest::newRow("zero size in the gap below the second screen: centred")
         << QRect(2500, 1050, 0, 0) << two << 0 << QRect(959, 554, 1, 1);
 
