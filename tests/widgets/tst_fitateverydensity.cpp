@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <cstdint>
+#include <memory>
 
 // The windows at the density of the screen the test starts on: CMake runs it once per density,
 // set by QT_SCALE_FACTOR or QT_FONT_DPI as a desktop sets them. Whatever the density, every line
@@ -31,8 +32,8 @@ private Q_SLOTS:
     void aboutCaptionsFitTheirPanels_data();
     void aboutCaptionsFitTheirPanels();
     void aboutLayoutHoldsAtItsWidth();
-    void aboutControlsLineUp_data();
-    void aboutControlsLineUp();
+    void controlsLineUp_data();
+    void controlsLineUp();
     void tabCaptionsAreWhole();
     void mainWindowFitsTheScreen();
 
@@ -175,33 +176,49 @@ enum class Edges : std::uint8_t { LeftAndWidth, Top, Height };
 
 Q_DECLARE_METATYPE(Edges)
 
-void TestFitAtEveryDensity::aboutControlsLineUp_data()
+void TestFitAtEveryDensity::controlsLineUp_data()
 {
-    // The design's 8, 8, 233 x 21 and 8, 32, 233 x 21 for the captions, 352, 8 for the button:
-    // whatever the rounding of each scaled number, the edges the design shares stay shared.
+    // Whatever the rounding of each scaled number, the edges the design gives alike stay alike:
+    // the About window's captions at 8, 8, 233 x 21 and 8, 32, 233 x 21 and its button at 352, 8;
+    // the day page's labels 437 x 23 at 2, 2 and 2, 196 and the status bar 23 high.
+    QTest::addColumn<bool>("about");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("other");
     QTest::addColumn<Edges>("edges");
     QTest::newRow("version caption in the release date's column")
-        << "Panel1"
+        << true << "Panel1"
         << "Panel2" << Edges::LeftAndWidth;
-    QTest::newRow("version caption as high as the release date") << "Panel1"
+    QTest::newRow("version caption as high as the release date") << true << "Panel1"
                                                                  << "Panel2" << Edges::Height;
-    QTest::newRow("version caption level with the OK button") << "Panel1"
+    QTest::newRow("version caption level with the OK button") << true << "Panel1"
                                                               << "Button1" << Edges::Top;
+    QTest::newRow("weekday in the day number's column") << false << "Label2"
+                                                        << "Label1" << Edges::LeftAndWidth;
+    QTest::newRow("weekday as high as the day number") << false << "Label2"
+                                                       << "Label1" << Edges::Height;
+    QTest::newRow("status bar as high as the day number") << false << "StatusBar1"
+                                                          << "Label1" << Edges::Height;
 }
 
-void TestFitAtEveryDensity::aboutControlsLineUp()
+void TestFitAtEveryDensity::controlsLineUp()
 {
+    QFETCH(bool, about);
     QFETCH(QString, name);
     QFETCH(QString, other);
     QFETCH(Edges, edges);
     const DesktopContext context = m_desktop.context();
-    TForm2 form(context.logicalDpi, context.devicePixelRatio);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const auto *control = form.findChild<QWidget *>(name);
-    const auto *reference = form.findChild<QWidget *>(other);
+    std::unique_ptr<QWidget> window;
+    if (about) {
+        window = std::make_unique<TForm2>(context.logicalDpi, context.devicePixelRatio);
+    } else {
+        auto form = std::make_unique<TForm1>(context);
+        form->Panel2->show();
+        window = std::move(form);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const auto *control = window->findChild<QWidget *>(name);
+    const auto *reference = window->findChild<QWidget *>(other);
     QVERIFY(control && reference);
     const QRect mine = control->geometry();
     const QRect theirs = reference->geometry();
