@@ -26,6 +26,7 @@ private Q_SLOTS:
     void tabs();
     void mainWindow_data();
     void mainWindow();
+    void monthPanelHasTheDesignWidth();
     void fonts_data();
     void fonts();
 
@@ -162,6 +163,18 @@ void TestDesignGeometry::mainWindow()
     const QString off = offTheDesign(inParent, design, ratio());
     if (!off.isEmpty())
         QFAIL(qPrintable(off));
+}
+
+void TestDesignGeometry::monthPanelHasTheDesignWidth()
+{
+    // The status bar's first panel is 80 wide, which holds "September" in the design's font.
+    TForm1 form(m_desktop.context());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QWidget *panel = form.findChild<QWidget *>(QStringLiteral("StatusBar1Panel0"));
+    QVERIFY(panel);
+    QVERIFY2(
+        qAbs(panel->width() * ratio() - 80) < 1.0, qPrintable(QString::number(panel->width())));
 }
 
 void TestDesignGeometry::fonts_data()
