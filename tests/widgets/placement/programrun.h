@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framereader.h"
+#include "programprocess.h"
 
 #include <QProcess>
 #include <QTest>
@@ -14,33 +15,19 @@ class ProgramRun
 {
 public:
     explicit ProgramRun(const QString &configHome)
+        : m_program(configHome)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        // Run from a desktop session, the program would join that session.
-        environment.remove(QStringLiteral("SESSION_MANAGER"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(DAYGLASS_BINARY), {});
+        m_program.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start();
     }
-
-    ~ProgramRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    ProgramRun(const ProgramRun &) = delete;
-    ProgramRun &operator=(const ProgramRun &) = delete;
 
     // Listed by the window manager as its client: it has been asked to map the window.
     bool awaitListed()
     {
-        return m_process.waitForStarted()
+        return m_program.process().waitForStarted()
             && QTest::qWaitFor(
                 [&] {
-                    m_window = m_server.clientOfProcess(m_process.processId());
+                    m_window = m_server.clientOfProcess(m_program.process().processId());
                     return m_window.has_value();
                 },
                 20000);
@@ -108,8 +95,7 @@ public:
     {
         if (m_window)
             m_server.askToClose(*m_window);
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
+        return m_program.ended(0, 20000);
     }
 
     static bool within1(const QRect &a, const QRect &b)
@@ -120,6 +106,6 @@ public:
 
 private:
     FrameReader m_server;
-    QProcess m_process;
+    ProgramProcess m_program;
     std::optional<xcb_window_t> m_window;
 };
