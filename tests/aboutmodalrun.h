@@ -1,7 +1,10 @@
 #pragma once
 
+#include "widgets/about/showabout.h"
 #include "widgets/about/tform2.h"
+#include "widgets/calendar/tform1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QObject>
 #include <QTimerEvent>
@@ -55,4 +58,20 @@ inline ModalRun runAboutModally(
     });
     start();
     return run;
+}
+
+// Runs "About" from the main window's menu, as the user opens it, and calls `whileShown` from
+// inside its modal run.
+inline ModalRun showAboutWhile(
+    TForm1 &mainWindow, TForm2 &about, const std::function<void()> &whileShown)
+{
+    const auto start = [&] { mainWindow.About1->trigger(); };
+    return runAboutModally(about, start, whileShown);
+}
+
+// Runs ShowAbout itself and calls `whileShown` from inside its modal run.
+inline ModalRun showAboutWhile(TForm2 &about, const std::function<void()> &whileShown)
+{
+    const auto start = [&] { ShowAbout(about); };
+    return runAboutModally(about, start, whileShown);
 }

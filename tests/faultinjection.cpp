@@ -21,6 +21,9 @@ unsigned armedFaults = 0;
 QString vanishingFolder;
 std::function<void()> beforeRename;
 std::function<void()> beforeFileSync;
+std::function<void()> beforeWriteInPlace;
+std::optional<std::string> openedName;
+std::function<void()> beforeOpen;
 WriteCalls calls;
 std::optional<std::string> countedName;
 int countedOpens = 0;
@@ -30,15 +33,15 @@ bool armed(InjectedFault fault)
     return (armedFaults & (1U << unsigned(fault))) != 0;
 }
 
-// Whether `path` names the file an OpenCounter counts: its last part is that name.
-bool isCounted(std::string_view path)
+// Whether the last part of `path` is `name`.
+bool names(std::string_view path, const std::optional<std::string> &name)
 {
-    if (!countedName)
+    if (!name)
         return false;
-    const std::string_view name = *countedName;
-    return path == name
-        || (path.size() > name.size() && path.ends_with(name)
-            && path[path.size() - name.size() - 1] == '/');
+    const std::string_view last = *name;
+    return path == last
+        || (path.size() > last.size() && path.ends_with(last)
+            && path[path.size() - last.size() - 1] == '/');
 }
 
 bool isFolder(int fd)
@@ -56,6 +59,28 @@ BeforeNextRename::BeforeNextRename(std::function<void()> action)
 BeforeNextRename::~BeforeNextRename()
 {
     beforeRename = nullptr;
+}
+
+BeforeNextWriteInPlace::BeforeNextWriteInPlace(std::function<void()> action)
+{
+    beforeWriteInPlace = std::move(action);
+}
+
+BeforeNextWriteInPlace::~BeforeNextWriteInPlace()
+{
+    beforeWriteInPlace = nullptr;
+}
+
+BeforeNextOpenOf::BeforeNextOpenOf(const char *fileName, std::function<void()> action)
+{
+    openedName = fileName;
+    beforeOpen = std::move(action);
+}
+
+BeforeNextOpenOf::~BeforeNextOpenOf()
+{
+    openedName.reset();
+    beforeOpen = nullptr;
 }
 
 BeforeFileSyncs::BeforeFileSyncs(std::function<void()> action)
@@ -136,6 +161,12 @@ extern "C" int renameat(int fromFolder, const char *from, int toFolder, const ch
     }
     if (armed(InjectedFault::FolderVanishes))
         QDir(vanishingFolder).removeRecursively();
+    struct stat target = {};
+    if (armed(InjectedFault::NoRenameOver)
+        && syscall(SYS_newfstatat, toFolder, to, &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
     return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
 }
 
@@ -161,10 +192,19 @@ bool takesMode(int flags)
 
 int openAt(int folder, const char *path, int flags, mode_t mode)
 {
-    if (isCounted(path))
+    if (names(path, countedName))
         ++countedOpens;
+    if (beforeOpen && names(path, openedName)) {
+        const std::function<void()> action = std::exchange(beforeOpen, nullptr);
+        action();
+    }
     if (armed(InjectedFault::NoUnnamedFiles) && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (armed(InjectedFault::FailingWriteOpen) && (flags & O_ACCMODE) != O_RDONLY
+        && !takesMode(flags)) {
+        errno = EACCES;
         return -1;
     }
     return int(syscall(SYS_openat, folder, path, flags, mode));
@@ -225,6 +265,20 @@ extern "C" int fsetxattr(
     return int(syscall(SYS_fsetxattr, fd, name, value, size, flags));
 }
 
+extern "C" int ftruncate(int fd, off_t size) noexcept
+{
+    if (armed(InjectedFault::FailingTruncation)) {
+        errno = EIO;
+        return -1;
+    }
+    return int(syscall(SYS_ftruncate, fd, size));
+}
+
+extern "C" int ftruncate64(int fd, off64_t size) noexcept
+{
+    return ftruncate(fd, off_t(size));
+}
+
 extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
 {
     if (armed(InjectedFault::FailingOwnerChange)) {
@@ -243,20 +297,58 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
     return int(syscall(SYS_fchmod, fd, mode));
 }
 
-extern "C" ssize_t llistxattr(const char *path, char *names, size_t size) noexcept
+extern "C" ssize_t flistxattr(int fd, char *list, size_t size) noexcept
 {
     if (armed(InjectedFault::FailingAttributeList) || armed(InjectedFault::NoAttributeList)) {
         errno = armed(InjectedFault::NoAttributeList) ? ENOTSUP : EIO;
         return -1;
     }
-    return ssize_t(syscall(SYS_llistxattr, path, names, size));
+    return ssize_t(syscall(SYS_flistxattr, fd, list, size));
 }
 
-extern "C" ssize_t lgetxattr(const char *path, const char *name, void *value, size_t size) noexcept
+extern "C" ssize_t fgetxattr(int fd, const char *name, void *value, size_t size) noexcept
 {
     if (armed(InjectedFault::FailingAttributeRead)) {
         errno = EIO;
         return -1;
     }
-    return ssize_t(syscall(SYS_lgetxattr, path, name, value, size));
+    return ssize_t(syscall(SYS_fgetxattr, fd, name, value, size));
+}
+
+namespace {
+int statusOf(int fd, struct stat *status)
+{
+    const int result = int(syscall(SYS_fstat, fd, status));
+    if (result == 0 && armed(InjectedFault::ShrunkenSize) && S_ISREG(status->st_mode)
+        && status->st_size > 1)
+        status->st_size = 1;
+    return result;
+}
+} // namespace
+
+// Both names, as for open(). On this system struct stat64 is struct stat.
+extern "C" int fstat(int fd, struct stat *status) noexcept
+{
+    return statusOf(fd, status);
+}
+
+extern "C" int fstat64(int fd, struct stat64 *status) noexcept
+{
+    static_assert(sizeof(struct stat64) == sizeof(struct stat));
+    return statusOf(fd, reinterpret_cast<struct stat *>(status));
+}
+
+// Both names, as for open().
+extern "C" ssize_t pwrite(int fd, const void *bytes, size_t size, off_t offset)
+{
+    if (beforeWriteInPlace) {
+        const std::function<void()> action = std::exchange(beforeWriteInPlace, nullptr);
+        action();
+    }
+    return ssize_t(syscall(SYS_pwrite64, fd, bytes, size, offset));
+}
+
+extern "C" ssize_t pwrite64(int fd, const void *bytes, size_t size, off64_t offset)
+{
+    return pwrite(fd, bytes, size, off_t(offset));
 }

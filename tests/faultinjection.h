@@ -8,9 +8,9 @@
 #include <sys/resource.h>
 
 // Faults of a save injected into this test process. The program's file code calls renameat(),
-// fsync(), openat(), fchown(), fchmod(), llistxattr(), lgetxattr() and fsetxattr() as usual; this
-// test's own definitions of them (faultinjection.cpp) fail on request, and count the syncs and
-// renames.
+// fsync(), openat(), fstat(), pwrite(), ftruncate(), fchown(), fchmod(), flistxattr(), fgetxattr()
+// and fsetxattr() as usual; this test's own definitions of them (faultinjection.cpp) fail on
+// request, and count the syncs and renames.
 enum class InjectedFault : std::uint8_t {
     None,
     FailingSync, // fsync() reports an I/O error
@@ -21,9 +21,17 @@ enum class InjectedFault : std::uint8_t {
     FailingAttributeCopy, // fsetxattr() reports that the attribute is not allowed
     FailingOwnerChange, // fchown() is not permitted (NFS with root squash, FAT through FUSE)
     FailingModeChange, // fchmod() is not implemented (FAT through FUSE)
-    FailingAttributeList, // llistxattr() reports an I/O error
-    FailingAttributeRead, // lgetxattr() reports an I/O error
-    NoAttributeList, // the file system has no extended attributes (llistxattr(): ENOTSUP)
+    FailingAttributeList, // flistxattr() reports an I/O error
+    FailingAttributeRead, // fgetxattr() reports an I/O error
+    // The file system shows no extended attributes (flistxattr(): ENOTSUP), as FAT through FUSE
+    // and a mount that hides them (bindfs --xattr-none) do
+    NoAttributeList,
+    NoRenameOver, // renameat() over an existing file reports EEXIST (fusefat 0.3)
+    // fstat() tells a regular file's size as 1 byte: a file that grew since, or a file system
+    // that reports less than the file holds
+    ShrunkenSize,
+    FailingWriteOpen, // opening an existing file for writing is not permitted (EACCES)
+    FailingTruncation, // ftruncate() reports an I/O error
 };
 Q_DECLARE_METATYPE(InjectedFault)
 
@@ -47,6 +55,28 @@ public:
     ~BeforeNextRename();
     BeforeNextRename(const BeforeNextRename &) = delete;
     BeforeNextRename &operator=(const BeforeNextRename &) = delete;
+};
+
+// Runs `action` once, at the next pwrite(), just before it: the file code writes in place through
+// pwrite() alone.
+class BeforeNextWriteInPlace
+{
+public:
+    explicit BeforeNextWriteInPlace(std::function<void()> action);
+    ~BeforeNextWriteInPlace();
+    BeforeNextWriteInPlace(const BeforeNextWriteInPlace &) = delete;
+    BeforeNextWriteInPlace &operator=(const BeforeNextWriteInPlace &) = delete;
+};
+
+// Runs `action` once, just before the next open() or openat() of a file named `fileName` (the
+// last part of the path): another program at work between a save's look at the path and its use.
+class BeforeNextOpenOf
+{
+public:
+    BeforeNextOpenOf(const char *fileName, std::function<void()> action);
+    ~BeforeNextOpenOf();
+    BeforeNextOpenOf(const BeforeNextOpenOf &) = delete;
+    BeforeNextOpenOf &operator=(const BeforeNextOpenOf &) = delete;
 };
 
 // Runs `action` before every fsync() of a file (not of a folder) while it lives: another

@@ -19,14 +19,20 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     sleep 0.05
 done
 
-probeName=dayglass-desktop-probe
+# The probe is asked about by its id, as xev tells it: a window manager that names its frame
+# after the client (mutter 48's mutter-x11-frames) has a second window of the probe's name, the
+# frame, which has no WM_STATE.
+probeOutput=$(mktemp)
+trap 'rm -f "$probeOutput"' EXIT
 patience=6
 while waiting; do
-    xev -name "$probeName" -geometry 16x16+0+0 >/dev/null 2>&1 &
+    stdbuf -oL xev -name dayglass-desktop-probe -geometry 16x16+0+0 >"$probeOutput" 2>/dev/null &
     probe=$!
     managed=false
+    id=
     for _ in $(seq "$patience"); do
-        if xprop -name "$probeName" WM_STATE 2>/dev/null | grep -q 'window state'; then
+        [[ -n $id ]] || id=$(sed -n 's/^Outer window is \(0x[0-9a-f]*\),.*/\1/p' "$probeOutput")
+        if [[ -n $id ]] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
             managed=true
             break
         fi

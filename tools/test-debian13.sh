@@ -168,6 +168,12 @@ mount_in sys -t sysfs -o ro sysfs
 mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts
 mount_in dev/shm -t tmpfs -o mode=1777 tmpfs
 ln -sf pts/ptmx "$root/dev/ptmx"
+# FUSE where this machine has it, for the settings file's tests on FAT, exFAT and bindfs.
+if [[ -c /dev/fuse ]]; then
+    [[ -e $root/dev/fuse ]] || touch "$root/dev/fuse"
+    mount --bind /dev/fuse "$root/dev/fuse"
+    mounts+=("$root/dev/fuse")
+fi
 
 inside useradd --create-home --shell /bin/bash "$user"
 echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"

@@ -22,9 +22,11 @@
 #   bare         Xvfb alone, for a test that plays the window manager itself
 # Usage: tools/with-desktop.sh DESKTOP command [arguments...]
 # A desktop whose package Debian does not ship here skips the command (status 77); one that
-# Debian ships but is not installed is an error, as `make test` installs it. Each window manager
-# runs with a home folder and a D-Bus session of its own, so that no user's settings and no other
-# desktop's services reach it.
+# Debian ships but is not installed is an error, as `make test` installs it. Everything the desktop
+# runs, its session bus and the services that bus starts, and the command run on it, have a home
+# folder and XDG folders of their own (tools/with-home.sh), so that no user's settings reach them
+# and nothing they write reaches the user's home; the window managers that register services have
+# a D-Bus session of their own too, so that no other desktop's services reach them.
 set -euo pipefail
 
 desktop=${1:?usage: tools/with-desktop.sh DESKTOP command...}
@@ -47,7 +49,8 @@ wayland=false
 installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == "install ok installed" ]]; }
 needed=("${commandOf[$desktop]}")
 $wayland || needed+=(Xvfb xprop)
-[[ $desktop == mutter || $desktop == kwin || $desktop == kwinwayland ]] && needed+=(dbus-daemon)
+[[ $desktop == mutter || $desktop == kwin || $desktop == kwinwayland || $desktop == xfwm4 ]] &&
+    needed+=(dbus-daemon)
 missing=false
 for program in "${needed[@]}"; do
     command -v "$program" >/dev/null || missing=true
@@ -75,25 +78,20 @@ if [[ $desktop == noanswer || $desktop == lateanswer || $desktop == emptyanswer 
     exit 2
 fi
 
+. "$(dirname "$0")/with-home.sh"
+. "$(dirname "$0")/desktop-processes.sh"
 workdir=$(mktemp -d)
 pids=()
-# The desktop's processes are ended before their home goes: xfwm4 writes its settings as it
-# exits, and a folder removed meanwhile is not empty when rm comes to it. One still running after
-# a second is killed (fluxbox takes its time over a SIGTERM).
+busAddress=
+# The desktop's processes, and the services its bus started, end before their home goes.
 cleanup() {
-    local pid running
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for _ in $(seq 20); do
-        running=false
-        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=true; done
-        $running || break
-        sleep 0.05
-    done
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    [[ -z $busAddress ]] || mapfile -t -O "${#pids[@]}" pids < <(busClients "$busAddress")
+    endProcesses "${pids[@]}"
     rm -rf "$workdir"
 }
 trap cleanup EXIT
-mkdir "$workdir/home"
+homeOfItsOwn "$workdir"
+home=$HOME
 
 # Waits until `condition` (a command) succeeds while the last process started runs, at most a
 # minute (a loaded machine is slow).
@@ -111,16 +109,14 @@ await() {
     exit 1
 }
 
-# A session bus for the window manager alone (KWin and mutter register their services on it).
+# A session bus for the window manager alone (KWin and mutter register their services on it,
+# xfwm4 reads its settings through xfconfd, which its bus starts).
 privateBus() {
-    dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$workdir/bus" 5>"$workdir/buspid"
-    pids+=("$(head -n1 "$workdir/buspid")")
-    busAddress=$(head -n1 "$workdir/bus")
+    sessionBus "$workdir"
+    pids+=("$busPid")
 }
 
 if $wayland; then
-    export XDG_RUNTIME_DIR=$workdir/runtime
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
     if [[ $desktop == weston ]]; then
         weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --width=1280 \
             --height=1024 >"$workdir/desktop.log" 2>&1 &
@@ -131,7 +127,7 @@ if $wayland; then
         mkdir "$workdir/bin"
         cp "$(command -v kwin_wayland)" "$workdir/bin/kwin_wayland"
         privateBus
-        env -u DISPLAY -u WAYLAND_DISPLAY -u KDE_FULL_SESSION HOME="$workdir/home" \
+        env -u DISPLAY -u WAYLAND_DISPLAY -u KDE_FULL_SESSION \
             DBUS_SESSION_BUS_ADDRESS="$busAddress" "$workdir/bin/kwin_wayland" --virtual \
             --socket=wayland-test --width=1280 --height=1024 --no-lockscreen \
             --no-global-shortcuts --no-kactivities >"$workdir/desktop.log" 2>&1 &
@@ -157,46 +153,46 @@ if [[ $desktop == bare ]]; then
     "$@"
     exit
 fi
-home=$workdir/home
 case $desktop in
-# openbox with the caller's home, as it ran before the other desktops came: with a home of its
-# own, Debian 13's openbox left the top panel's strut out of the work area.
 openbox) openbox >"$workdir/desktop.log" 2>&1 & ;;
 i3 | i3floating)
     # No bar, no wizard: the whole screen is the one tiled workspace. Without the version line
     # i3 takes the file for an old one, converts it and adds a bar.
     printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$workdir/i3.config"
     [[ $desktop == i3 ]] || printf 'for_window [class=".*"] floating enable\n' >>"$workdir/i3.config"
-    HOME=$home i3 -c "$workdir/i3.config" >"$workdir/desktop.log" 2>&1 &
+    i3 -c "$workdir/i3.config" >"$workdir/desktop.log" 2>&1 &
     ;;
-xfwm4) HOME=$home xfwm4 --compositor=off --sm-client-disable >"$workdir/desktop.log" 2>&1 & ;;
-icewm) HOME=$home icewm >"$workdir/desktop.log" 2>&1 & ;;
-fluxbox) HOME=$home fluxbox >"$workdir/desktop.log" 2>&1 & ;;
-pekwm) HOME=$home pekwm >"$workdir/desktop.log" 2>&1 & ;;
+xfwm4)
+    privateBus
+    DBUS_SESSION_BUS_ADDRESS=$busAddress xfwm4 --compositor=off --sm-client-disable \
+        >"$workdir/desktop.log" 2>&1 &
+    ;;
+icewm) icewm >"$workdir/desktop.log" 2>&1 & ;;
+fluxbox) fluxbox >"$workdir/desktop.log" 2>&1 & ;;
+pekwm) pekwm >"$workdir/desktop.log" 2>&1 & ;;
 # Debian's wmaker is a script that lays out the home's GNUstep folder, then becomes the window
 # manager itself.
-wmaker) HOME=$home wmaker >"$workdir/desktop.log" 2>&1 & ;;
-blackbox) HOME=$home blackbox >"$workdir/desktop.log" 2>&1 & ;;
-matchbox) HOME=$home matchbox-window-manager >"$workdir/desktop.log" 2>&1 & ;;
+wmaker) wmaker >"$workdir/desktop.log" 2>&1 & ;;
+blackbox) blackbox >"$workdir/desktop.log" 2>&1 & ;;
+matchbox) matchbox-window-manager >"$workdir/desktop.log" 2>&1 & ;;
 mutter)
     privateBus
-    HOME=$home DBUS_SESSION_BUS_ADDRESS=$busAddress mutter --x11 --replace --sm-disable \
+    DBUS_SESSION_BUS_ADDRESS=$busAddress mutter --x11 --replace --sm-disable \
         >"$workdir/desktop.log" 2>&1 &
     ;;
 kwin)
     # Breeze, as on a Plasma desktop, without the compositor, which only draws shadows here.
-    mkdir -p "$home/.config"
     printf '[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n' >"$home/.config/kwinrc"
     privateBus
-    env -u KDE_FULL_SESSION HOME="$home" DBUS_SESSION_BUS_ADDRESS="$busAddress" \
+    env -u KDE_FULL_SESSION DBUS_SESSION_BUS_ADDRESS="$busAddress" \
         QT_QPA_PLATFORM=xcb KWIN_COMPOSE=N kwin_x11 --replace >"$workdir/desktop.log" 2>&1 &
     ;;
-noanswer) HOME=$home "$DAYGLASS_TEST_WINDOW_MANAGER" >"$workdir/desktop.log" 2>&1 & ;;
+noanswer) "$DAYGLASS_TEST_WINDOW_MANAGER" >"$workdir/desktop.log" 2>&1 & ;;
 lateanswer)
-    HOME=$home "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-after=500 >"$workdir/desktop.log" 2>&1 &
+    "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-after=500 >"$workdir/desktop.log" 2>&1 &
     ;;
 emptyanswer)
-    HOME=$home "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-empty >"$workdir/desktop.log" 2>&1 &
+    "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-empty >"$workdir/desktop.log" 2>&1 &
     ;;
 esac
 pids+=($!)

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Runs a command with a private X server (Xvfb), a window manager (openbox) and a D-Bus session,
 # so that tests can map real windows and read them through the accessibility bus.
+#
+# Nothing here writes into the caller's home: the server, the window manager, the bus and the
+# services the bus starts have a home and XDG folders of their own (tools/with-home.sh), and the
+# command gets a fresh empty home of the run's own, $DAYGLASS_RUN_HOME, with no XDG folder set,
+# as a new user's home is. The test suite's last test checks that this home is still empty: what
+# any test, or anything a test starts, wrote into its home instead of one of its own shows there.
 set -euo pipefail
+. "$(dirname "$0")/with-home.sh"
+. "$(dirname "$0")/desktop-processes.sh"
 
 workdir=$(mktemp -d)
 pids=()
+busAddress=
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$workdir"
+    [[ -z $busAddress ]] || mapfile -t -O "${#pids[@]}" pids < <(busClients "$busAddress")
+    endProcesses "${pids[@]}"
+    rm -rf --one-file-system "$workdir"
 }
 trap cleanup EXIT
+homeOfItsOwn "$workdir/desktop"
 
 # -noreset: a server that resets when its last client leaves drops whoever connects meanwhile,
 # such as the window manager while the waits here poll the screen with xprop.
@@ -23,10 +34,9 @@ done
 export DISPLAY=":$(head -n1 "$workdir/display")"
 
 if command -v dbus-daemon >/dev/null; then
-    dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$workdir/bus" 5>"$workdir/buspid"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$workdir/bus")
-    export DBUS_SESSION_BUS_ADDRESS
-    pids+=("$(head -n1 "$workdir/buspid")")
+    sessionBus "$workdir"
+    pids+=("$busPid")
+    export DBUS_SESSION_BUS_ADDRESS=$busAddress
 fi
 
 if command -v openbox >/dev/null; then
@@ -39,4 +49,8 @@ if command -v openbox >/dev/null; then
     fi
 fi
 
+mkdir "$workdir/home"
+mkdir -m 700 "$workdir/runtime"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
+export HOME=$workdir/home XDG_RUNTIME_DIR=$workdir/runtime DAYGLASS_RUN_HOME=$workdir/home
 "$@"

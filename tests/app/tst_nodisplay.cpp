@@ -1,4 +1,5 @@
 #include "fakexserver.h"
+#include "programprocess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +54,8 @@ Run runWith(
     const QByteArray &chosenPlatform, const QByteArray &display, const QByteArray &waylandDisplay)
 {
     const QTemporaryDir runtimeDir;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    ProgramProcess program(runtimeDir.path());
+    QProcessEnvironment &environment = program.environment;
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
         environment.remove(QString::fromLatin1(name));
     const auto setUnlessEmpty = [&environment](const char *name, const QByteArray &value) {
@@ -64,17 +66,14 @@ Run runWith(
     setUnlessEmpty("DISPLAY", display);
     setUnlessEmpty("WAYLAND_DISPLAY", waylandDisplay);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir.path());
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(DAYGLASS_BINARY), {});
+    program.start();
     Run run;
-    run.finished = runtimeDir.isValid() && program.waitForFinished(10000);
-    run.status = program.exitStatus();
-    run.exitCode = program.exitCode();
-    run.errors = program.readAllStandardError();
-    run.output = program.readAllStandardOutput();
+    run.finished = runtimeDir.isValid() && program.process().waitForFinished(10000);
+    run.status = program.process().exitStatus();
+    run.exitCode = program.process().exitCode();
+    run.errors = program.process().readAllStandardError();
+    run.output = program.process().readAllStandardOutput();
     return run;
 }
 

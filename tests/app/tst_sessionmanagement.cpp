@@ -1,3 +1,4 @@
+#include "programprocess.h"
 #include "xsmpmanager.h"
 
 #include <QDir>
@@ -49,8 +50,10 @@ private:
     bool startProgramWithoutManager(const QByteArray &stored);
     bool startProgramWith(
         const QByteArray &managerAddress, const QByteArray &stored, const QStringList &arguments);
-    // Waits until the program has ticked its clock once more: its event loop runs.
+    // Waits until the program has ticked its clock once more.
     bool clockTicks();
+    // The program answers a ping of the manager's: its event loop runs.
+    bool answersPing();
     QByteArray settingsFile() const;
     void writeSettingsFile(const QByteArray &bytes, bool readOnly = false) const;
     // A save request answered: true when it was answered as a success, without asking to
@@ -61,8 +64,7 @@ private:
 
     std::unique_ptr<XsmpManager> m_manager;
     std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<QProcess> m_program;
-    QByteArray m_output;
+    std::unique_ptr<ProgramProcess> m_program;
 };
 
 namespace {
@@ -98,10 +100,6 @@ void TestSessionManagement::initTestCase()
 
 void TestSessionManagement::cleanup()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->kill();
-        m_program->waitForFinished();
-    }
     m_program.reset();
 }
 
@@ -146,34 +144,28 @@ bool TestSessionManagement::startProgramWith(
         return false;
     writeSettingsFile(stored);
 
-    m_program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config->path());
+    m_program = std::make_unique<ProgramProcess>(m_config->path());
+    QProcessEnvironment &environment = m_program->environment;
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(managerAddress));
     // No stored ICE cookies: the manager accepts local clients by their host.
     environment.insert(QStringLiteral("ICEAUTHORITY"), m_config->filePath(QStringLiteral("none")));
     // The clock trace says when the window is up and the event loop runs.
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dayglass.clock=true"));
-    environment.insert(
-        QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
-    m_program->setProcessEnvironment(environment);
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_output.clear();
-    m_program->start(QStringLiteral(DAYGLASS_BINARY), arguments);
-    return m_program->waitForStarted();
+    m_program->traceClock();
+    return m_program->start(arguments);
 }
 
 bool TestSessionManagement::clockTicks()
 {
-    const qsizetype seen = m_output.count("dayglass.clock: ");
+    return m_program->clockTicks(deadline);
+}
+
+bool TestSessionManagement::answersPing()
+{
+    const int answered = m_manager->pingsAnswered;
+    m_manager->ping();
     return QTest::qWaitFor(
-               [this, seen] {
-                   m_output += m_program->readAll();
-                   return m_output.count("dayglass.clock: ") > seen;
-               },
-               deadline)
-        && m_program->state() == QProcess::Running;
+        [this, answered] { return m_manager->pingsAnswered > answered; }, deadline);
 }
 
 bool TestSessionManagement::saveAnswered(XsmpManager::SaveType type, bool shutdown)
@@ -187,19 +179,13 @@ bool TestSessionManagement::saveAnswered(XsmpManager::SaveType type, bool shutdo
 
 bool TestSessionManagement::terminate()
 {
-    // Once the program has gone its id reads 0, and kill(0) would stop this test's own group.
-    const auto processId = static_cast<pid_t>(m_program->processId());
-    return processId > 0 && ::kill(processId, SIGTERM) == 0;
+    return m_program->signal(SIGTERM);
 }
 
 bool TestSessionManagement::ended(int exitCode)
 {
     // The manager keeps answering while the program ends.
-    const bool stopped
-        = QTest::qWaitFor([this] { return m_program->state() == QProcess::NotRunning; }, deadline);
-    m_output += m_program->readAll();
-    return stopped && m_program->exitStatus() == QProcess::NormalExit
-        && m_program->exitCode() == exitCode;
+    return m_program->ended(exitCode, deadline);
 }
 
 void TestSessionManagement::sessionEndSavesOnce_data()
@@ -244,7 +230,6 @@ void TestSessionManagement::sessionEndSavesOnce()
         QCOMPARE(settingsFile(), saveOnExit ? savedOptionOn : stored);
     }
     if (!shutdown) {
-        QVERIFY2(clockTicks(), m_output.constData());
         QVERIFY(m_manager->hasClient());
         // A second checkpoint is answered as well: the program still follows the session.
         QVERIFY(saveType && saveAnswered(*saveType, false));
@@ -255,9 +240,9 @@ void TestSessionManagement::sessionEndSavesOnce()
         writeSettingsFile(marker);
     const QByteArray beforeDie = settingsFile();
     m_manager->die();
-    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(ended(), m_program->output().constData());
     QCOMPARE(settingsFile(), !saveType && saveOnExit ? savedOptionOn : beforeDie);
-    QVERIFY2(!m_output.contains("Unable to write"), m_output.constData());
+    QVERIFY2(!m_program->output().contains("Unable to write"), m_program->output().constData());
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->clientClosed, deadline);
 }
 
@@ -283,14 +268,14 @@ void TestSessionManagement::refusedSaveIsAnsweredAsAFailure()
     QVERIFY(!m_manager->lastSaveSucceeded);
     // Nothing asks to show a dialog, nor cancels the session's end.
     QCOMPARE(m_manager->interactRequests, 0);
-    QVERIFY2(clockTicks(), m_output.constData());
-    QCOMPARE(m_output.count("Unable to write to "), 1);
+    QVERIFY2(answersPing(), m_program->output().constData());
+    QCOMPARE(m_program->output().count("Unable to write to "), 1);
 
     if (shutdown) {
         m_manager->die();
-        QVERIFY2(ended(1), m_output.constData());
+        QVERIFY2(ended(1), m_program->output().constData());
         // Reported once: the end does not try a second time.
-        QCOMPARE(m_output.count("Unable to write to "), 1);
+        QCOMPARE(m_program->output().count("Unable to write to "), 1);
     } else {
         QVERIFY(m_manager->hasClient());
     }
@@ -340,7 +325,7 @@ void TestSessionManagement::changeAfterCheckpointIsSavedAtTheEnd()
         QVERIFY(terminate());
         break;
     }
-    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(ended(), m_program->output().constData());
     QCOMPARE(settingsFile(), savedOptionOn);
 }
 
@@ -367,8 +352,8 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
     }
     m_manager->breakConnection();
 
-    // Two ticks later it still runs, and is not spinning on the closed socket.
-    const QString stat = QStringLiteral("/proc/%1/stat").arg(m_program->processId());
+    // A tick later it still runs, and is not spinning on the closed socket.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(m_program->process().processId());
     const auto cpuTicks = [&stat] {
         QFile file(stat);
         if (!file.open(QIODevice::ReadOnly))
@@ -377,19 +362,18 @@ void TestSessionManagement::lostManagerLeavesProgramRunning()
         // After the closing parenthesis: state is field 1, utime 12 and stime 13.
         return fields.value(12).toLongLong() + fields.value(13).toLongLong();
     };
-    QVERIFY2(clockTicks(), m_output.constData());
+    QVERIFY2(clockTicks(), m_program->output().constData());
     const long long ticksBefore = cpuTicks();
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY2(clockTicks(), m_output.constData());
-    QVERIFY2(clockTicks(), m_output.constData());
+    QVERIFY2(clockTicks(), m_program->output().constData());
     const double cpuShare = double(cpuTicks() - ticksBefore) * 1000.0 / double(sysconf(_SC_CLK_TCK))
         / double(qMax<qint64>(elapsed.elapsed(), 1));
     QVERIFY2(cpuShare < 0.5, qPrintable(QStringLiteral("CPU share %1").arg(cpuShare)));
 
     // And it still ends as it should on a stop signal, saving once with the option on.
     QVERIFY(terminate());
-    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(ended(), m_program->output().constData());
     QCOMPARE(settingsFile(), saveRequest == true ? marker : savedOptionOn);
 }
 
@@ -403,7 +387,7 @@ void TestSessionManagement::describesItselfForARestart()
     const QMap<QByteArray, QList<QByteArray>> expected = {
         {"Program", {program}},
         {"UserID", {QByteArray(::getpwuid(::geteuid())->pw_name)}},
-        {"ProcessID", {QByteArray::number(m_program->processId())}},
+        {"ProcessID", {QByteArray::number(m_program->process().processId())}},
         {"RestartCommand", {program, "-session", id}},
         {"CloneCommand", {program}},
         {"RestartStyleHint", {QByteArray(1, '\0')}},
@@ -413,9 +397,9 @@ void TestSessionManagement::describesItselfForARestart()
 
     // Started again by its restart command, it asks for the same id back.
     QVERIFY(terminate());
-    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(ended(), m_program->output().constData());
     QVERIFY2(startProgram(optionOn, {QStringLiteral("-session"), QString::fromLatin1(id)}),
-        m_output.constData());
+        m_program->output().constData());
     QCOMPARE(m_manager->previousId, id);
     QCOMPARE(m_manager->clientId, id);
 }
@@ -425,10 +409,10 @@ void TestSessionManagement::unreachableManagerLeavesProgramRunning()
     // SESSION_MANAGER left behind by a session that has gone: said once, and the program runs
     // and ends as without a manager.
     QVERIFY(startProgramWithoutManager(optionOn));
-    QVERIFY2(
-        m_output.contains("dayglass: the session manager did not answer: "), m_output.constData());
+    QVERIFY2(m_program->output().contains("dayglass: the session manager did not answer: "),
+        m_program->output().constData());
     QVERIFY(terminate());
-    QVERIFY2(ended(), m_output.constData());
+    QVERIFY2(ended(), m_program->output().constData());
     QCOMPARE(settingsFile(), savedOptionOn);
 }
 
@@ -438,12 +422,11 @@ void TestSessionManagement::dieAndStopSignalTogetherEndOnce()
     // while both are sent. A second end would try the refused save again.
     QVERIFY(startProgram(optionOn));
     writeSettingsFile(optionOn, true);
-    const auto processId = static_cast<pid_t>(m_program->processId());
-    QVERIFY(processId > 0 && ::kill(processId, SIGSTOP) == 0);
+    QVERIFY(m_program->signal(SIGSTOP));
     m_manager->die();
-    QVERIFY(::kill(processId, SIGTERM) == 0 && ::kill(processId, SIGCONT) == 0);
-    QVERIFY2(ended(1), m_output.constData());
-    QCOMPARE(m_output.count("Unable to write to "), 1);
+    QVERIFY(m_program->signal(SIGTERM) && m_program->signal(SIGCONT));
+    QVERIFY2(ended(1), m_program->output().constData());
+    QCOMPARE(m_program->output().count("Unable to write to "), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSessionManagement)

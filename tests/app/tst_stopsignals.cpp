@@ -1,4 +1,5 @@
 #include "app/stopsignals.h"
+#include "programprocess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -56,47 +57,29 @@ void TestStopSignals::signalSavesOnlyWithTheOption()
     if (readOnly)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Run from a desktop session, the program would join that session.
-    environment.remove(QStringLiteral("SESSION_MANAGER"));
+    ProgramProcess program(config.path());
+    program.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The clock trace says when the window is up and the signals are handled.
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dayglass.clock=true"));
-    environment.insert(
-        QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.traceClock();
     if (fullDisk) {
         // No file of the program can grow past 8 bytes (EFBIG), as on a full disk; the program
         // itself ignores the SIGXFSZ that would end it.
-        program.setChildProcessModifier([] {
+        program.process().setChildProcessModifier([] {
             rlimit limit = {};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 8;
             setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
-    program.start(QStringLiteral(DAYGLASS_BINARY), {});
-    QVERIFY(program.waitForStarted());
-    QByteArray output;
-    const auto clockTicked = [&program, &output] {
-        program.waitForReadyRead(50);
-        output += program.readAll();
-        return output.contains("dayglass.clock: ");
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(clockTicked(), 10000);
+    QVERIFY(program.start());
+    QVERIFY2(program.clockTicks(10000), program.output().constData());
 
-    // Once the program has gone its id reads 0, and kill(0) would stop this test's own group.
-    const auto processId = static_cast<pid_t>(program.processId());
-    QVERIFY2(processId > 0, output.constData());
-    ::kill(processId, signalNumber);
-    QVERIFY(program.waitForFinished(10000));
-    output += program.readAll();
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.signal(signalNumber), program.output().constData());
+    QVERIFY(program.finished(10000));
+    const QByteArray &output = program.output();
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     // A refused save is a failure of the end, not a success.
-    QCOMPARE(program.exitCode(), readOnly || fullDisk ? 1 : 0);
+    QCOMPARE(program.process().exitCode(), readOnly || fullDisk ? 1 : 0);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

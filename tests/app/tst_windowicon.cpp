@@ -1,3 +1,5 @@
+#include "programprocess.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -105,26 +107,22 @@ void TestWindowIcon::iconSizesSent()
     QVERIFY(home.isValid() && system.isValid());
     QVERIFY(installIcons(home.path(), inHome));
     QVERIFY(installIcons(system.path(), inSystem));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
-        environment.insert(QString::fromLatin1(name), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_DIRS"), system.path());
-
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(DAYGLASS_BINARY), {});
-    QVERIFY(program.waitForStarted());
+    ProgramProcess program(home.path());
+    for (const char *name : {"XDG_DATA_HOME", "HOME"})
+        program.environment.insert(QString::fromLatin1(name), home.path());
+    program.environment.insert(QStringLiteral("XDG_DATA_DIRS"), system.path());
+    QVERIFY(program.start());
     QString window;
     const auto windowMapped = [&program, &window] {
-        window = windowOfProcess(program.processId());
+        window = windowOfProcess(program.process().processId());
         return !window.isEmpty();
     };
     QTRY_VERIFY_WITH_TIMEOUT(windowMapped(), 10000);
 
     const QByteArray icon = xprop(
         {QStringLiteral("-id"), window, QStringLiteral("-notype"), QStringLiteral("_NET_WM_ICON")});
-    program.terminate();
-    QVERIFY(program.waitForFinished(10000));
+    program.process().terminate();
+    QVERIFY(program.finished(10000));
     QList<int> sizes = sentSizes(icon);
     std::sort(sizes.begin(), sizes.end());
     QVERIFY2(sizes == expected, icon.left(200).constData());

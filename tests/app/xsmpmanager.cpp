@@ -124,6 +124,16 @@ void XsmpManager::breakConnection()
     m_connections->forgetClient();
 }
 
+void XsmpManager::ping()
+{
+    if (!m_connections->ice)
+        return;
+    IcePing(
+        m_connections->ice,
+        [](IceConn, IcePointer self) { ++static_cast<XsmpManager *>(self)->pingsAnswered; }, this);
+    IceFlush(m_connections->ice);
+}
+
 Status XsmpManager::Connections::newClient(
     SmsConn connection, SmPointer data, unsigned long *mask, SmsCallbacks *callbacks, char **)
 {
@@ -221,6 +231,7 @@ void XsmpManager::Connections::accept(int index)
     manager->savesDone = 0;
     manager->lastSaveSucceeded = false;
     manager->interactRequests = 0;
+    manager->pingsAnswered = 0;
     manager->clientId.clear();
     manager->previousId.clear();
     manager->properties.clear();

@@ -35,11 +35,15 @@ public:
     void cancelShutdown();
     // The manager goes away: the client's connection breaks without a word.
     void breakConnection();
+    // An ICE ping, which the client's ICE library answers whenever its event loop reads the
+    // connection: an answer says the client runs.
+    void ping();
 
     // What the current client answered, counted from its connection.
     int savesDone = 0;
     bool lastSaveSucceeded = false;
     int interactRequests = 0;
+    int pingsAnswered = 0;
     // The client closed its end or its connection broke.
     bool clientGone = false;
     // It said so first (CloseConnection), as a client does that ends on purpose.

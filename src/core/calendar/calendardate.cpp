@@ -32,28 +32,28 @@ int CalendarDate::daysInMonth(int year, int month)
 DateChange CalendarDate::setYear(int year)
 {
     if (year < 1)
-        return DateChange::Unchanged;
+        return DateChange::Ignored;
     return replaceWith(year, m_month, m_day);
 }
 
 DateChange CalendarDate::setMonth(int month)
 {
     if (month < 1 || month > 12)
-        return DateChange::Unchanged;
+        return DateChange::Ignored;
     return replaceWith(m_year, month, m_day);
 }
 
 DateChange CalendarDate::setDay(int day)
 {
     if (day < 1 || day > daysInMonth(m_year, m_month))
-        return DateChange::Unchanged;
+        return DateChange::Ignored;
     return replaceWith(m_year, m_month, day);
 }
 
 DateChange CalendarDate::replaceWith(int year, int month, int day)
 {
     if (year == m_year && month == m_month && day == m_day)
-        return DateChange::Unchanged;
+        return DateChange::Ignored;
     if (year > lastYear || day > daysInMonth(year, month))
         return DateChange::Refused;
     m_year = year;

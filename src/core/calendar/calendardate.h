@@ -18,7 +18,7 @@ public:
 
 // What a setter did with the held date.
 enum class DateChange : quint8 {
-    Unchanged, // the value was out of the component's range, or the one already held
+    Ignored, // the value was out of the component's range, or the one already held
     Changed,
     Refused, // the value would form a date that does not exist; the held date stays as it was
 };

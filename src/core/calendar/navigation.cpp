@@ -21,9 +21,9 @@ DateChange changeCalendarDate(
         view.setCalendarDate(date);
     return change;
 }
-// The change after a day correction, which the correction makes sure can no longer be refused;
+// The change tried again after the day recovery, which makes sure it can no longer be refused;
 // should it be all the same, the failure is the program's and goes to the error box.
-void changeCorrectedDate(CalendarView &view, DateChange (CalendarDate::*setter)(int), int value)
+void changeAfterDayRecovery(CalendarView &view, DateChange (CalendarDate::*setter)(int), int value)
 {
     if (changeCalendarDate(view, setter, value) == DateChange::Refused)
         throw EConvertError();
@@ -77,7 +77,7 @@ void SelectMonthFromTab(CalendarView &view)
         // always gets 28, also in a leap year; any other month is at most one day short.
         changeCalendarDate(
             view, &CalendarDate::setDay, tab + 1 == february ? 28 : view.calendarDate().day() - 1);
-        changeCorrectedDate(view, &CalendarDate::setMonth, tab + 1);
+        changeAfterDayRecovery(view, &CalendarDate::setMonth, tab + 1);
     }
     ShowDayName(view);
     ShowDayNumber(view);
@@ -88,13 +88,12 @@ void SelectYearFromSpinner(CalendarView &view, NavigationState &state)
 {
     const int year = view.spinnerValue();
     if (changeCalendarDate(view, &CalendarDate::setYear, year) == DateChange::Refused) {
-        // February is known by the month name last shown, not by asking the date. Only
-        // 29 February meets a year without it (the spinner keeps the year within the date rules'
-        // range), so both ways give 28, also before any month name was shown.
+        // February is recognised by the month name last written to the status bar, not by
+        // asking the calendar: NavigationState keeps that name for this reading alone.
         const int day
             = state.MonthName == monthNameText(february) ? 28 : view.calendarDate().day() - 1;
         changeCalendarDate(view, &CalendarDate::setDay, day);
-        changeCorrectedDate(view, &CalendarDate::setYear, year);
+        changeAfterDayRecovery(view, &CalendarDate::setYear, year);
     }
     ShowMonth(view, state);
     ShowDayName(view);

@@ -1,8 +1,8 @@
 #include "core/files/fileattributes.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdint>
@@ -50,11 +50,6 @@ template <typename Read> bool readSized(QByteArray &bytes, Read read)
     return false;
 }
 
-bool hasNoAttributes(int error)
-{
-    return error == ENOTSUP || error == ENOSYS;
-}
-
 // A restriction the new file holds already (a label or ACL it was given by its folder) is kept
 // even where it cannot be set again.
 bool holds(int fd, const QByteArray &name, const QByteArray &value)
@@ -65,31 +60,24 @@ bool holds(int fd, const QByteArray &name, const QByteArray &value)
     }) && held == value;
 }
 
-void warnNotKept(const QString &from, const QByteArray &name, int error)
+QString withReason(const QString &what, int error)
 {
-    qWarning("dayglass: %s of %s was not kept by the save: %s", name.constData(), qPrintable(from),
-        std::strerror(error));
-}
-
-void warnRefused(const QString &from, const QByteArray &what, int error)
-{
-    qWarning("dayglass: %s of %s could not be kept, so the save is refused: %s", what.constData(),
-        qPrintable(from), std::strerror(error));
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 } // namespace
 
-bool copyExtendedAttributes(const QString &from, int to)
+void copyExtendedAttributes(int from, int to, const QString &path, NotKept &notKept)
 {
-    const QByteArray path = QFile::encodeName(from);
     QByteArray names;
-    if (!readSized(names, [&](char *buffer, size_t size) {
-            return ::llistxattr(path.constData(), buffer, size);
-        })) {
-        // Unlisted, an ACL entry that denies a user access would be dropped unseen.
-        if (hasNoAttributes(errno))
-            return true;
-        warnRefused(from, "the extended attributes", errno);
-        return false;
+    if (!readSized(
+            names, [&](char *buffer, size_t size) { return ::flistxattr(from, buffer, size); })) {
+        // Unlisted, an ACL entry that denies a user access would be dropped unseen: a mount that
+        // hides attributes (bindfs --xattr-none) says ENOTSUP, as one without any does.
+        notKept.restriction = withReason(
+            QStringLiteral(
+                "a new file could not keep the extended attributes, which cannot be listed"),
+            errno);
+        return;
     }
     for (const QByteArray &name : names.split('\0')) {
         const Kind kind = name.isEmpty() ? Kind::NotCopied : kindOf(name);
@@ -98,7 +86,7 @@ bool copyExtendedAttributes(const QString &from, int to)
         QByteArray value;
         int error = 0;
         if (!readSized(value, [&](char *buffer, size_t size) {
-                return ::lgetxattr(path.constData(), name.constData(), buffer, size);
+                return ::fgetxattr(from, name.constData(), buffer, size);
             })) {
             // Removed since it was listed: there is nothing of it to keep.
             if (errno == ENODATA)
@@ -113,13 +101,15 @@ bool copyExtendedAttributes(const QString &from, int to)
                 continue;
         }
         if (kind == Kind::Note) {
-            warnNotKept(from, name, error);
+            notKept.said.append(QStringLiteral("dayglass: %1 of %2 was not kept by the save: %3")
+                                    .arg(QString::fromLatin1(name), path,
+                                        QString::fromLocal8Bit(std::strerror(error))));
             continue;
         }
-        warnRefused(from, name, error);
-        return false;
+        notKept.restriction = withReason(
+            QStringLiteral("a new file could not keep ") + QString::fromLatin1(name), error);
+        return;
     }
-    return true;
 }
 
 } // namespace settings

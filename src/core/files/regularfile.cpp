@@ -4,12 +4,9 @@
 #include "core/files/fileattributes.h"
 #include "core/files/temporaryfile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QList>
+#include <QStringList>
 #include <QtGlobal>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,13 +15,7 @@
 namespace settings {
 
 namespace {
-// As many links as the kernel follows in one path.
-constexpr int maxLinkDepth = 40;
-
-QByteArray nativeName(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
 
 // Reads to the end, `expected` bytes or however many the file holds by now, but never more than
 // `limit`.
@@ -52,33 +43,115 @@ bool readAll(int fd, qsizetype expected, qsizetype limit, QByteArray &bytes)
     return true;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Puts all of `bytes` through `put`, which is given where in them to go on and answers as write()
+// does.
+template <typename Put> bool putAll(const QByteArray &bytes, Put put)
 {
     qsizetype total = 0;
     while (total < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + total, size_t(bytes.size() - total));
-        if (put < 0 && errno == EINTR)
+        const ssize_t done = put(bytes.constData() + total, size_t(bytes.size() - total), total);
+        if (done < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (done <= 0)
             return false;
-        total += put;
+        total += done;
     }
     return true;
 }
 
-QString folderOf(const QString &path)
+// At the file's offset: a new file, written once.
+bool writeAll(int fd, const QByteArray &bytes)
 {
-    return QFileInfo(path).absolutePath();
+    return putAll(
+        bytes, [fd](const char *from, size_t size, qsizetype) { return ::write(fd, from, size); });
+}
+
+// From the start of the file, whatever its offset: the old file, written in place.
+bool writeAllFromStart(int fd, const QByteArray &bytes)
+{
+    return putAll(bytes, [fd](const char *from, size_t size, qsizetype at) {
+        return ::pwrite(fd, from, size, off_t(at));
+    });
+}
+
+FileIdentity identityOf(const struct stat &status)
+{
+    const auto nanoseconds
+        = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return {status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+        nanoseconds(status.st_ctim)};
+}
+
+RegularFile readFile(int folder, const QByteArray &name)
+{
+    RegularFile file;
+    file.descriptor.reset(::openat(folder, name.constData(), readFlags));
+    if (!file.descriptor.isOpen()) {
+        file.state = errno == ENOENT ? RegularFile::State::Missing : RegularFile::State::Refused;
+        return file;
+    }
+    const int fd = file.descriptor.get();
+    struct stat status = {};
+    file.state = RegularFile::State::Refused;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_size > maxSettingsFileSize
+        || !readAll(fd, status.st_size, maxSettingsFileSize, file.bytes))
+        return file;
+    // Taken again once the whole is read: a file system that told an older size before (FUSE
+    // within its attribute cache) tells the size it read to by now.
+    if (::fstat(fd, &status) != 0)
+        return file;
+    file.state = RegularFile::State::Read;
+    file.ownership = {status.st_uid, status.st_gid, status.st_mode};
+    file.identity = identityOf(status);
+    return file;
+}
+
+// Whether the open file `fd` is still what `old` read: the same file, size and times, and the
+// same bytes. The bytes are compared as well, for a change can leave every time as it was (a
+// store through a shared mapping of a page already dirty, a change made beside a FUSE mount
+// while it still shows the attributes it had).
+bool holdsWhatWasRead(int fd, const RegularFile &old)
+{
+    struct stat status = {};
+    QByteArray now;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && old.identity
+        && identityOf(status) == *old.identity
+        && readAll(fd, status.st_size, maxSettingsFileSize, now) && now == old.bytes;
+}
+
+// Whether the name that `file` replaces still holds what `old` read, or is still missing. A rename
+// cannot compare and swap: what another program does between this look and the rename is still
+// lost, but that is microseconds, not the whole save.
+ReplaceResult changeSinceRead(const FileInFolder &file, const RegularFile &old)
+{
+    const Descriptor now(::openat(file.folder.get(), file.name.constData(), readFlags));
+    const bool existed = old.state == RegularFile::State::Read;
+    if (!now.isOpen() && errno == ENOENT)
+        return existed ? ReplaceResult::RemovedSinceRead : ReplaceResult::Replaced;
+    return now.isOpen() && existed && holdsWhatWasRead(now.get(), old)
+        ? ReplaceResult::Replaced
+        : ReplaceResult::ChangedSinceRead;
+}
+
+// Root may write anything, so the permission bits decide too: a file or folder that nobody may
+// write is a refused write for root as well, as a read-only file is on Windows.
+bool allowsWriting(int folder, const char *name)
+{
+    struct stat status = {};
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0
+        && (status.st_mode & 0222) != 0
+        && ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The file named by `fd` takes the kept owner, group and permission bits. A file system that
 // cannot store one of them (FAT has no owners or modes of its own) refuses to set it but shows
 // the new file as it showed the old: nothing is lost. Another owner or group, or bits that grant
 // more than the old ones, would lose a restriction (another user's file taken over by the saver,
-// on NFS by root squashed to nobody; a file others may read), and the save is refused. Bits that
-// only grant less, where the file system keeps the private ones the file was made with, are said
-// on standard error and the save goes on.
-bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
+// on NFS by root squashed to nobody; a file others may read): `notKept.restriction` says so. Bits
+// that only grant less, where the file system keeps the private ones the file was made with, go
+// into `notKept.said`. False when the new file cannot even be looked at.
+bool takeOwnership(int fd, const FileOwnership &keep, const QString &path, NotKept &notKept)
 {
     struct stat created = {};
     if (::fstat(fd, &created) != 0)
@@ -101,214 +174,154 @@ bool takeOwnership(int fd, const FileOwnership &keep, const QString &path)
         : (shown & ~mode) != 0                    ? "the permission bits"
                                                   : nullptr;
     // A call can also succeed and change nothing (a mount that ignores chown or chmod).
-    const char *reason = error != 0 ? std::strerror(error) : "the file system ignored the change";
+    const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                      : QStringLiteral("the file system ignored the change");
     if (lost) {
-        qWarning("dayglass: %s of %s could not be kept, so the save is refused: %s", lost,
-            qPrintable(path), reason);
+        notKept.restriction
+            = QStringLiteral("a new file could not keep %1: %2").arg(QLatin1String(lost), reason);
     } else if (shown != mode) {
-        qWarning(
-            "dayglass: the permission bits of %s were not kept by the save (%03o for %03o): %s",
-            qPrintable(path), shown, mode, reason);
+        notKept.said.append(QStringLiteral("dayglass: the permission bits of %1 were not kept by "
+                                           "the save (%2 for %3): %4")
+                                .arg(path)
+                                .arg(shown, 3, 8, QLatin1Char('0'))
+                                .arg(mode, 3, 8, QLatin1Char('0'))
+                                .arg(reason));
     }
-    return !lost;
+    return true;
 }
 
-FileIdentity identityOf(const struct stat &status)
+QString folderOf(const QString &path)
 {
-    const auto nanoseconds
-        = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-    return {status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
-        nanoseconds(status.st_ctim)};
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.first(slash) : QStringLiteral("/");
 }
 
-// Whether the name that `file` replaces is still the file that was read, or still nothing. A
-// rename cannot compare and swap: what another program does between this look and the rename is
-// still lost, but that is microseconds, not the whole save.
-bool isUnchanged(const TemporaryFile &file, const std::optional<FileIdentity> &read)
-{
-    struct stat status = {};
-    if (::fstatat(file.folder(), file.replacedName().constData(), &status, AT_SYMLINK_NOFOLLOW)
-        != 0)
-        return errno == ENOENT && !read;
-    return read && identityOf(status) == *read;
-}
-
-void syncFolder(const QString &folder)
+void syncFolder(const FileInFolder &file)
 {
     // Makes the rename itself durable. The file is already replaced, and every reader sees the
     // new content: reporting a refused save would be false, and saving again changes nothing.
     // The failure is said on standard error instead.
-    const Descriptor fd(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor fd(::openat(file.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen() || ::fsync(fd.get()) != 0)
-        qWarning("dayglass: the folder %s was not synced after the save: %s", qPrintable(folder),
-            std::strerror(errno));
+        qWarning("dayglass: the folder %s was not synced after the save: %s",
+            qPrintable(folderOf(file.path)), std::strerror(errno));
 }
 
-// What the link at `link` holds, as written in it. Read directly: QFileInfo would also look at
-// the target, following a loop to the kernel's limit at every step.
-std::optional<QString> linkContent(const QString &link)
+// The old file rewritten: the same file, so it keeps whatever it carries, seen or not. The whole
+// content is composed before the file is opened for it, and written at once; the file is cut
+// only where it was longer, and only then (fusefat refuses a truncation to the size a file has).
+// It is written through a descriptor that has read nothing: fusefat drops, without a word, what
+// is written through one that has.
+ReplaceResult writeInPlace(
+    const FileInFolder &file, const QByteArray &bytes, const RegularFile &old, const QString &why)
 {
-    QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t size
-        = ::readlink(nativeName(link).constData(), target.data(), size_t(target.size()));
-    if (size <= 0 || size >= target.size())
-        return std::nullopt;
-    target.resize(size);
-    // A name whose bytes would not come back from a QString is refused, never another file.
-    QString name = QFile::decodeName(target);
-    if (QFile::encodeName(name) != target)
-        return std::nullopt;
-    return name;
+    const auto failed = [&](const char *step) {
+        qWarning("dayglass: %s could not be replaced, as %s, nor written in place: %s failed: %s",
+            qPrintable(file.path), qPrintable(why), step, std::strerror(errno));
+        return ReplaceResult::Failed;
+    };
+    Descriptor fd(::openat(file.folder.get(), file.name.constData(),
+        O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (!fd.isOpen())
+        return errno == ENOENT ? ReplaceResult::RemovedSinceRead : failed("the open");
+    const Descriptor now(::openat(file.folder.get(), file.name.constData(), readFlags));
+    struct stat written = {};
+    struct stat read = {};
+    if (!now.isOpen() || ::fstat(fd.get(), &written) != 0 || ::fstat(now.get(), &read) != 0
+        || written.st_dev != read.st_dev || written.st_ino != read.st_ino
+        || !holdsWhatWasRead(now.get(), old))
+        return ReplaceResult::ChangedSinceRead;
+    if (!writeAllFromStart(fd.get(), bytes))
+        return failed("the write");
+    if (written.st_size > bytes.size() && ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
+        return failed("the truncation");
+    if (::fsync(fd.get()) != 0)
+        return failed("the sync");
+    if (!fd.close())
+        return failed("the close");
+    qWarning("dayglass: %s was written in place, as %s", qPrintable(file.path), qPrintable(why));
+    return ReplaceResult::Replaced;
 }
 
-QString orRoot(const QString &folder)
+// The replace itself. `whyNot` is set instead where it cannot keep what the old file has, for the
+// caller to write it in place.
+ReplaceResult replaceWhole(
+    const FileInFolder &file, const QByteArray &bytes, RegularFile &old, QString &whyNot)
 {
-    return folder.isEmpty() ? QStringLiteral("/") : folder;
-}
-
-// As root, a link is followed only when root or the owner of the folder it sits in owns it (the
-// rule of the kernel's protected_symlinks): another user's link in a folder that is not theirs
-// would let them point root at any file.
-bool mayFollow(const QString &folder, const struct stat &status)
-{
-    if (::geteuid() != 0 || status.st_uid == 0)
-        return true;
-    struct stat owner = {};
-    return ::stat(nativeName(orRoot(folder)).constData(), &owner) == 0
-        && owner.st_uid == status.st_uid;
-}
-
-// One step of the walk along a path: a name to look up in the folder reached so far, or, as
-// root, the end of a link that another user owns. What such a link leads to must be that user's
-// own: in their own config folder their link could otherwise still point root at (or make root
-// create) any file, or put any folder in place of the settings folder.
-struct Step
-{
-    QString name;
-    std::optional<uid_t> endOfLinkOwnedBy = std::nullopt;
-};
-
-QList<Step> stepsOf(const QString &path)
-{
-    QList<Step> steps;
-    for (const QString &name : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (name != u'.')
-            steps.append({name});
+    const bool exists = old.state == RegularFile::State::Read;
+    if (!allowsWriting(file.folder.get(), ".")) {
+        if (exists)
+            whyNot = QStringLiteral("its folder cannot be written");
+        return ReplaceResult::Failed;
     }
-    return steps;
-}
-
-// The path of a file or folder that does not exist yet: the names still to come, which the save
-// creates. A link of another user's that leads there leads to none of their files.
-std::optional<QString> missingPath(QString path, const QList<Step> &rest)
-{
-    for (const Step &step : rest) {
-        if (step.endOfLinkOwnedBy || step.name == QLatin1String(".."))
-            return std::nullopt;
-        path += u'/' + step.name;
+    // A new file gets the mode the user's umask gives, as any program's new file does; a
+    // replacement starts private and then takes the old file's bits.
+    TemporaryFile temporary(file, exists ? 0600 : 0666);
+    if (!temporary.isOpen())
+        return ReplaceResult::Failed;
+    NotKept notKept;
+    if (exists) {
+        if (!takeOwnership(temporary.fd(), old.ownership, file.path, notKept))
+            return ReplaceResult::Failed;
+        if (notKept.restriction.isEmpty())
+            copyExtendedAttributes(old.descriptor.get(), temporary.fd(), file.path, notKept);
+        if (!notKept.restriction.isEmpty()) {
+            whyNot = notKept.restriction;
+            return ReplaceResult::Failed;
+        }
     }
-    return path;
+    // Closed long before the rename: a FUSE file system of libfuse's high-level kind renames a
+    // file that is still open over there aside (.fuse_hidden...) rather than removing it.
+    old.descriptor.reset(-1);
+    if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0)
+        return ReplaceResult::Failed;
+    const ReplaceResult change = changeSinceRead(file, old);
+    if (change != ReplaceResult::Replaced)
+        return change;
+    if (!temporary.commit())
+        return ReplaceResult::Failed;
+    for (const QString &line : std::as_const(notKept.said))
+        qWarning("%s", qPrintable(line));
+    syncFolder(file);
+    return ReplaceResult::Replaced;
 }
 } // namespace
 
-RegularFile readRegularFile(const QString &path)
+RegularFile readRegularFile(const FileInFolder &file)
 {
-    RegularFile file;
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
-    const Descriptor fd(::open(nativeName(path).constData(), flags));
-    if (!fd.isOpen()) {
-        file.state = errno == ENOENT ? RegularFile::State::Missing : RegularFile::State::Refused;
-        return file;
-    }
-    struct stat status = {};
-    file.state = RegularFile::State::Refused;
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)
-        || status.st_size > maxSettingsFileSize
-        || !readAll(fd.get(), status.st_size, maxSettingsFileSize, file.bytes))
-        return file;
-    file.state = RegularFile::State::Read;
-    file.ownership = {status.st_uid, status.st_gid, status.st_mode};
-    file.identity = identityOf(status);
-    return file;
+    return readFile(file.folder.get(), file.name);
 }
 
-std::optional<QString> writeTarget(const QString &path)
+RegularFile readSetAside(const FileInFolder &file)
 {
-    // Each name is looked up in the folder reached so far, as the kernel looks up a path: the
-    // rules apply to a link at every component (one in place of the settings folder as well as
-    // one in place of the file), and ".." after a link leaves the folder it led to.
-    QList<Step> steps = stepsOf(QFileInfo(path).absoluteFilePath());
-    QString reached; // empty for the root folder
-    // As root, the owner of a link of the way that root does not own.
-    std::optional<uid_t> othersLink;
-    int links = 0;
-    while (!steps.isEmpty()) {
-        const Step step = steps.takeFirst();
-        struct stat status = {};
-        if (step.endOfLinkOwnedBy) {
-            if (::lstat(nativeName(orRoot(reached)).constData(), &status) != 0
-                || status.st_uid != *step.endOfLinkOwnedBy)
-                return std::nullopt;
-            continue;
-        }
-        if (step.name == QLatin1String("..")) {
-            reached.truncate(qMax(reached.lastIndexOf(u'/'), 0));
-            continue;
-        }
-        const QString next = reached + u'/' + step.name;
-        if (::lstat(nativeName(next).constData(), &status) != 0)
-            return errno == ENOENT ? missingPath(next, steps) : std::nullopt;
-        if (!S_ISLNK(status.st_mode)) {
-            reached = next;
-            continue;
-        }
-        const std::optional<QString> content = linkContent(next);
-        if (++links > maxLinkDepth || !content || !mayFollow(reached, status)
-            || (status.st_uid != 0 && othersLink && *othersLink != status.st_uid))
-            return std::nullopt;
-        QList<Step> followed = stepsOf(*content);
-        if (status.st_uid != 0 && ::geteuid() == 0) {
-            othersLink = status.st_uid;
-            followed.append({QString(), status.st_uid});
-        }
-        if (content->startsWith(u'/'))
-            reached.clear();
-        steps = followed + steps;
-    }
-    return orRoot(reached);
+    return readFile(file.folder.get(), setAsideName(file.name));
 }
 
-bool makeFolders(const QString &folder)
+bool restoreSetAside(const FileInFolder &file)
 {
     struct stat status = {};
-    if (::stat(nativeName(folder).constData(), &status) == 0)
-        return S_ISDIR(status.st_mode);
-    const QString parent = folderOf(folder);
-    if (parent != folder && !makeFolders(parent))
-        return false;
-    return ::mkdir(nativeName(folder).constData(), 0700) == 0 || errno == EEXIST;
+    const QByteArray aside = setAsideName(file.name);
+    if (::fstatat(file.folder.get(), file.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        || errno != ENOENT
+        || ::fstatat(file.folder.get(), aside.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode))
+        return true;
+    // Nothing is at the name, so no file system refuses this rename.
+    return ::renameat(
+               file.folder.get(), aside.constData(), file.folder.get(), file.name.constData())
+        == 0;
 }
 
-ReplaceResult replaceRegularFile(const QString &path, const QByteArray &bytes,
-    const std::optional<FileOwnership> &keep, const std::optional<FileIdentity> &read)
+ReplaceResult replaceRegularFile(const FileInFolder &file, const QByteArray &bytes, RegularFile old)
 {
-    // A new file gets the mode the user's umask gives, as any program's new file does; a
-    // replacement starts private and then takes the old file's bits.
-    TemporaryFile file(path, keep ? 0600 : 0666);
-    if (!file.isOpen())
+    const bool exists = old.state == RegularFile::State::Read;
+    if (exists && !allowsWriting(file.folder.get(), file.name.constData()))
         return ReplaceResult::Failed;
-    if (keep) {
-        if (!takeOwnership(file.fd(), *keep, path) || !copyExtendedAttributes(path, file.fd()))
-            return ReplaceResult::Failed;
-    }
-    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
-        return ReplaceResult::Failed;
-    if (!isUnchanged(file, read))
-        return ReplaceResult::ChangedSinceRead;
-    if (!file.commit())
-        return ReplaceResult::Failed;
-    syncFolder(folderOf(path));
-    return ReplaceResult::Replaced;
+    QString whyNot;
+    const ReplaceResult replaced = replaceWhole(file, bytes, old, whyNot);
+    if (whyNot.isEmpty())
+        return replaced;
+    return writeInPlace(file, bytes, old, whyNot);
 }
 
 } // namespace settings

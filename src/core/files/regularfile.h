@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/files/descriptor.h"
+#include "core/files/pathwalk.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -8,7 +11,7 @@
 
 namespace settings {
 
-// The settings file is only ever read from, or replaced as, a regular file. A FIFO would hold the
+// The settings file is only ever read from, or written as, a regular file. A FIFO would hold the
 // start forever, a device would read without end, and replacing either would put a regular file
 // where the system expects the node.
 
@@ -48,37 +51,44 @@ struct RegularFile
     FileOwnership ownership;
     // The file that was read, or nothing when it was missing.
     std::optional<FileIdentity> identity;
+    // The file as it was read, open: what it carries is read from it, never from a name that
+    // another file may have taken since.
+    Descriptor descriptor;
 };
 
-// Opens without blocking and looks at what was opened, never at a name looked up before. A
-// symbolic link at the path itself is refused (writeTarget() says where links lead).
-RegularFile readRegularFile(const QString &path);
+// Reads `file`, opening it without blocking and looking at what was opened, never at a name
+// looked up before. A symbolic link there is refused (walkToFile() says where links lead). The
+// read goes on to the end, whatever size the file was said to have: a file that grew past
+// maxSettingsFileSize while it was read is refused as well, never read as its first bytes.
+RegularFile readRegularFile(const FileInFolder &file);
 
-// The file that writing to `path` replaces, and that reading it reads: symbolic links at any
-// component of the path followed to their end, so that they stay links; a dangling link gives
-// the file it names. Nothing for a loop of links and, as root, for a link anywhere on the way
-// that neither root nor its folder's owner owns, or that another user owns and that leads to a
-// file or folder that is not theirs (or to none).
-std::optional<QString> writeTarget(const QString &path);
-
-// Creates the missing folders of `folder` with mode 0700 (the XDG base-directory rule).
-bool makeFolders(const QString &folder);
+// Where a file system refuses a rename over the old file, a replace puts the old file aside
+// first (temporaryfile.h): a save that died between the two renames leaves it there, and the
+// load reads it from there. readSetAside() reads it; restoreSetAside() puts it back in place when
+// nothing is there (false when that rename fails), before a save reads the file.
+RegularFile readSetAside(const FileInFolder &file);
+bool restoreSetAside(const FileInFolder &file);
 
 enum class ReplaceResult : std::uint8_t {
-    Replaced,
+    Replaced, // replaced, or written in place
     Failed,
-    // `path` is no longer the file that was read: another program changed it in the meantime.
+    // The file is no longer the one that was read, byte for byte: another program changed it in
+    // the meantime.
     ChangedSinceRead,
+    // The file that was read is no longer there: another program removed it in the meantime.
+    RemovedSinceRead,
 };
 
-// Writes `bytes` to a new file beside `path` (temporaryfile.h), syncs it and renames it over
-// `path`, then syncs the folder. Each step up to the rename is checked, and so is, just before
-// it, that `path` is still the file `read` says (or still nothing); on any failure no temporary
-// file is left and `path` is as it was. A failed sync of the folder after the rename is said on
-// standard error and the save stands. When `keep` is given (`path` exists) the new file takes
-// its owner, group, permission bits and extended attributes (fileattributes.h); a save that
-// cannot keep one of those that restrict access is refused, and says why on standard error.
-ReplaceResult replaceRegularFile(const QString &path, const QByteArray &bytes,
-    const std::optional<FileOwnership> &keep, const std::optional<FileIdentity> &read);
+// Writes `bytes` to a new file beside `file` (temporaryfile.h), syncs it and renames it over
+// `file`, then syncs the folder. Each step up to the rename is checked, and so is, just before
+// it, that `file` still holds what `old` read, byte for byte (or is still missing); on any failure
+// no temporary file is left and `file` is as it was. A failed sync of the folder after the rename
+// is said on standard error and the save stands. An existing file's owner, group, permission bits
+// and extended attributes are given to the new file (fileattributes.h); where one of those that
+// restrict access cannot be kept, or the folder cannot be written, the old file is written in
+// place instead, after the same check: the whole content at once, then the truncation and the
+// sync, each checked. A write in place is said on standard error, with the reason.
+ReplaceResult replaceRegularFile(
+    const FileInFolder &file, const QByteArray &bytes, RegularFile old);
 
 } // namespace settings

@@ -1,7 +1,5 @@
 #include "core/files/temporaryfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSet>
@@ -19,13 +17,9 @@ namespace settings {
 namespace {
 constexpr int hexDigits = 16;
 constexpr QByteArrayView suffix(".tmp");
+constexpr QByteArrayView setAsideSuffix(".old.tmp");
 // Names beside the file to try before giving up on a folder that refuses new files.
 constexpr int attempts = 8;
-
-QByteArray nativeName(const QString &path)
-{
-    return QFile::encodeName(path);
-}
 
 // The start of a temporary name: the file's own name, cut short (at the start of a character)
 // where the whole name would be longer than a folder allows.
@@ -62,15 +56,16 @@ bool hasTemporaryForm(QByteArrayView name, QByteArrayView prefix)
 }
 
 // A temporary file whose lock is free belongs to a writer that is gone. The name is checked to
-// still be that file once it is locked, so a file that took its place in the meantime stays.
-void removeIfStale(int folder, const QByteArray &name)
+// still be that file once it is locked, so a file that took its place in the meantime stays. Only
+// a file that shows `owner`, as this run's own new file does there, is this user's to remove.
+void removeIfStale(int folder, const QByteArray &name, uid_t owner)
 {
     const Descriptor fd(
         ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened = {};
     struct stat named = {};
     if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
-        || opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
+        || opened.st_uid != owner || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
         || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
         || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
         return;
@@ -91,7 +86,20 @@ bool firstSweepBeside(const QString &path)
     return true;
 }
 
-void removeStaleTemporaryFiles(int folder, QByteArrayView fileName)
+// The old file of a replace that died between its second rename and the removal, once the new
+// file stands in its place. Between the two renames nothing is at the file's name, and it stays.
+void removeStaleSetAside(int folder, const QByteArray &fileName, uid_t owner)
+{
+    const QByteArray aside = setAsideName(fileName);
+    struct stat status = {};
+    if (::fstatat(folder, fileName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstatat(folder, aside.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode) || status.st_uid != owner)
+        return;
+    ::unlinkat(folder, aside.constData(), 0);
+}
+
+void removeStaleTemporaryFiles(int folder, const QByteArray &fileName, uid_t owner)
 {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
@@ -110,7 +118,8 @@ void removeStaleTemporaryFiles(int folder, QByteArrayView fileName)
             stale.append(name);
     }
     for (const QByteArray &name : std::as_const(stale))
-        removeIfStale(folder, name);
+        removeIfStale(folder, name, owner);
+    removeStaleSetAside(folder, fileName, owner);
 }
 
 bool canLinkUnnamedFiles()
@@ -123,11 +132,6 @@ QByteArray procNameOf(int fd)
 {
     return "/proc/self/fd/" + QByteArray::number(fd);
 }
-// The folder of the new file, opened only to name it by.
-int openFolder(const QString &folder)
-{
-    return ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
 } // namespace
 
 bool isTemporaryName(QByteArrayView name, QByteArrayView fileName)
@@ -135,25 +139,36 @@ bool isTemporaryName(QByteArrayView name, QByteArrayView fileName)
     return hasTemporaryForm(name, temporaryPrefix(fileName));
 }
 
-TemporaryFile::TemporaryFile(const QString &path, mode_t mode)
-    : m_folder(openFolder(QFileInfo(path).absolutePath()))
-    , m_fileName(nativeName(QFileInfo(path).fileName()))
+QByteArray setAsideName(QByteArrayView fileName)
+{
+    QByteArray name = temporaryPrefix(fileName).toByteArray();
+    name += setAsideSuffix;
+    return name;
+}
+
+TemporaryFile::TemporaryFile(const FileInFolder &file, mode_t mode)
+    : m_folder(::fcntl(file.folder.get(), F_DUPFD_CLOEXEC, 0))
+    , m_fileName(file.name)
 {
     if (!m_folder.isOpen())
         return;
-    if (firstSweepBeside(QFileInfo(path).absoluteFilePath()))
-        removeStaleTemporaryFiles(m_folder.get(), m_fileName);
     if (canLinkUnnamedFiles())
         m_fd.reset(::openat(m_folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (m_fd.isOpen()) {
         lock();
-        return;
-    }
-    // The file system has no unnamed files (or there is no /proc): a named one.
-    for (int attempt = 0; attempt < attempts && !m_fd.isOpen(); ++attempt) {
-        if (!openNamed(mode) && errno != EEXIST)
+    } else {
+        // The file system has no unnamed files (or there is no /proc): a named one.
+        for (int attempt = 0; attempt < attempts && !m_fd.isOpen(); ++attempt) {
+            if (!openNamed(mode) && errno != EEXIST)
+                return;
+        }
+        if (!m_fd.isOpen())
             return;
     }
+    // Swept once the new file is there, as its owner is the one that this user's files show.
+    struct stat created = {};
+    if (firstSweepBeside(file.path) && ::fstat(m_fd.get(), &created) == 0)
+        removeStaleTemporaryFiles(m_folder.get(), m_fileName, created.st_uid);
 }
 
 bool TemporaryFile::lock()
@@ -212,9 +227,27 @@ bool TemporaryFile::commit()
 {
     if (!takeName() || !m_fd.close())
         return false;
-    if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_fileName.constData()) != 0)
+    if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_fileName.constData()) != 0
+        && (errno != EEXIST || !renameOverFile()))
         return false;
     m_name.clear();
+    return true;
+}
+
+bool TemporaryFile::renameOverFile()
+{
+    const QByteArray aside = setAsideName(m_fileName);
+    const int folder = m_folder.get();
+    if (::renameat(folder, m_fileName.constData(), folder, aside.constData()) != 0)
+        return false;
+    if (::renameat(folder, m_name.constData(), folder, m_fileName.constData()) != 0) {
+        const int error = errno;
+        ::renameat(folder, aside.constData(), folder, m_fileName.constData());
+        errno = error;
+        return false;
+    }
+    // Left behind, it is removed by the next run's first save; the load reads the new file.
+    ::unlinkat(folder, aside.constData(), 0);
     return true;
 }
 

@@ -4,20 +4,7 @@
 #include "core/profile/profileencoding.h"
 #include "core/profile/profiletext.h"
 
-#include <QFileInfo>
-
 namespace settings {
-
-namespace {
-// Root may write anything, so the permission bits decide too: a file or folder that nobody may
-// write is a refused write for root as well, as a read-only file is on Windows.
-bool allowsWriting(const QFileInfo &info)
-{
-    return info.isWritable()
-        && info.permissions().testAnyFlags(
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-}
-} // namespace
 
 std::optional<QByteArray> savedProfile(
     const QByteArray &fileBytes, const QList<ProfileEntry> &entries)
@@ -48,13 +35,16 @@ QByteArray ProfileFile::readText() const
     if (m_path.isEmpty())
         return {};
     // The file the links lead to, read without following a link that appeared since.
-    const std::optional<QString> target = writeTarget(m_path);
-    if (!target)
+    const std::optional<FileInFolder> file = walkToFile(m_path, MissingFolders::NoFile);
+    if (!file)
         return {};
-    const RegularFile file = readRegularFile(*target);
-    if (file.state != RegularFile::State::Read)
+    RegularFile read = readRegularFile(*file);
+    // A save that died between the two renames of a replace left the old file aside.
+    if (read.state == RegularFile::State::Missing)
+        read = readSetAside(*file);
+    if (read.state != RegularFile::State::Read)
         return {};
-    return decodedProfile(file.bytes).text;
+    return decodedProfile(read.bytes).text;
 }
 
 bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
@@ -62,41 +52,45 @@ bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
     if (m_path.isEmpty())
         return false;
     // Another program's change made while the save composed its text is not overwritten: the
-    // save starts again from what is there now, once. A file that keeps changing is refused.
+    // save starts again from what is there now, once. A file that keeps changing is refused, and
+    // so is one that was removed: nothing brings back a file that someone removed.
+    QString target;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (replaceOnce(entries)) {
+        switch (replaceOnce(entries, target)) {
         case ReplaceResult::Replaced:
             return true;
         case ReplaceResult::Failed:
+            return false;
+        case ReplaceResult::RemovedSinceRead:
+            qWarning("dayglass: another program removed %s during the save, so the save is "
+                     "refused",
+                qPrintable(target));
             return false;
         case ReplaceResult::ChangedSinceRead:
             break;
         }
     }
+    qWarning("dayglass: another program changed %s during the save and again during its second "
+             "try, so the save is refused and their file left as it is",
+        qPrintable(target));
     return false;
 }
 
-ReplaceResult ProfileFile::replaceOnce(const QList<ProfileEntry> &entries) const
+ReplaceResult ProfileFile::replaceOnce(const QList<ProfileEntry> &entries, QString &target) const
 {
-    const std::optional<QString> target = writeTarget(m_path);
-    if (!target)
+    const std::optional<FileInFolder> file = walkToFile(m_path, MissingFolders::Made);
+    if (!file || !restoreSetAside(*file))
         return ReplaceResult::Failed;
-    const QString folder = QFileInfo(*target).absolutePath();
-    if (!makeFolders(folder) || !allowsWriting(QFileInfo(folder)))
-        return ReplaceResult::Failed;
-
-    // The target as it is now, never through a link that appeared since writeTarget().
-    const RegularFile old = readRegularFile(*target);
+    target = file->path;
+    // The file as it is now, in the folder the walk reached, never through a link that appeared
+    // since.
+    RegularFile old = readRegularFile(*file);
     if (old.state == RegularFile::State::Refused)
-        return ReplaceResult::Failed;
-    const bool exists = old.state == RegularFile::State::Read;
-    if (exists && !allowsWriting(QFileInfo(*target)))
         return ReplaceResult::Failed;
     const std::optional<QByteArray> bytes = savedProfile(old.bytes, entries);
     if (!bytes)
         return ReplaceResult::Failed;
-    return replaceRegularFile(
-        *target, *bytes, exists ? std::optional(old.ownership) : std::nullopt, old.identity);
+    return replaceRegularFile(*file, *bytes, std::move(old));
 }
 
 } // namespace settings

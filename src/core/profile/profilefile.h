@@ -41,18 +41,21 @@ public:
     QByteArray readText() const;
 
     // Re-reads the file, sets every entry as savedProfile() does, and replaces the file once,
-    // atomically, keeping its owner, group, permission bits, ACL and extended attributes; a
-    // symbolic link stays a link and its target is written. Missing folders are created (mode
-    // 0700). Returns false when the write is refused: a read-only file, a folder that cannot be
-    // written, an unreadable, oversized or non-regular file, a link loop, an entry the format
-    // cannot hold, an owner, group, mode, ACL or security label the new file cannot keep, any
-    // step of the write failing (a full disk, a failed sync or rename), or a file that another
-    // program changed during the save, and again during a second try from its new content. The
-    // file is then as it was, whichever entry or step refused it, and no temporary file is left.
+    // atomically, keeping its owner, group, permission bits, ACL and extended attributes; where a
+    // new file cannot keep one of those that restrict access, or the folder cannot be written,
+    // the file is written in place instead (regularfile.h). A symbolic link stays a link and its
+    // target is written. Missing folders are created (mode 0700). Returns false when the write is
+    // refused: a read-only file, a new file in a folder that cannot be written, an unreadable,
+    // oversized or non-regular file, a link loop, an entry the format cannot hold, any step of
+    // the write failing (a full disk, a failed sync or rename), a file that another program
+    // removed during the save, or one that it changed during the save and again during a second
+    // try from its new content (both said on standard error). The file is then as it was,
+    // whichever entry or step refused it, and no temporary file is left.
     bool writeStrings(const QList<ProfileEntry> &entries);
 
 private:
-    ReplaceResult replaceOnce(const QList<ProfileEntry> &entries) const;
+    // `target` is set to the path of the file that the links lead to.
+    ReplaceResult replaceOnce(const QList<ProfileEntry> &entries, QString &target) const;
 
     QString m_path;
 };

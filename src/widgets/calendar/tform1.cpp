@@ -37,6 +37,16 @@ Q_LOGGING_CATEGORY(clockTrace, "dayglass.clock", QtWarningMsg)
 
 const QString productName = QStringLiteral("Dayglass");
 const QString labelFontFamily = QStringLiteral("Arial");
+
+// The main window a window to screen readers (an AT-SPI frame), not a plain panel, so that Orca
+// finds the title and the status bar of the window that has the focus; the day page a panel,
+// since a frame is a window to them; the grid a table.
+void installScreenReaderRoles()
+{
+    installAccessibleFactory<TForm1, AccessibleWindow>();
+    installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
+    installMonthGridAccessibleFactory();
+}
 } // namespace
 
 TForm1::TForm1(DesktopContext context, QWidget *parent)
@@ -45,12 +55,7 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     , m_scale(QStringLiteral("MS Sans Serif"), 13, m_context.logicalDpi, m_context.devicePixelRatio)
     , m_localeTexts(calendar::localeTextsOf(m_context.locale()))
 {
-    // A window to screen readers (an AT-SPI frame), not a plain panel, so that Orca finds the
-    // title and the status bar of the window that has the focus; the day page a panel, since a
-    // frame is a window to them; the grid a table.
-    installAccessibleFactory<TForm1, AccessibleWindow>();
-    installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
-    installMonthGridAccessibleFactory();
+    installScreenReaderRoles();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(productName);
     // The application title: what the taskbar shows, and the caption of error boxes.
@@ -65,25 +70,17 @@ TForm1::TForm1(DesktopContext context, QWidget *parent)
     createDayArea();
     createStatusBar();
     createPopupMenu();
+    createClock();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(TabControl1, 1);
     layout->addWidget(StatusBar1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer);
-
     m_placement->setSaveOnExitItem(*SaveSettingsonExit1);
 
     connectHandlers();
     m_placement->awaitFrame();
     FormCreate();
-    calendar::CalendarView &view = *this;
-    m_clock = std::make_unique<WindowClock>(
-        this, Timer1, StatusBar1->panel(TimePanel), view, m_navigation);
 }
 
 TForm1::~TForm1() = default;
@@ -203,6 +200,18 @@ void TForm1::createPopupMenu()
     Exit1 = item(QStringLiteral("Exit1"), QStringLiteral("Exit"), false);
 
     m_popupMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+}
+
+// Timer1 ticks the clock; WindowClock starts and stops it as the window is seen or not.
+void TForm1::createClock()
+{
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    calendar::CalendarView &view = *this;
+    m_clock = std::make_unique<WindowClock>(
+        this, Timer1, StatusBar1->panel(TimePanel), view, m_navigation);
 }
 
 void TForm1::connectHandlers()

@@ -7,7 +7,10 @@
 // by the routines of core/settings/settingsroutines.h (namespace settings), through the
 // window's placement (widgets/placement), which is their SettingsWindow. The window itself only
 // shows and forwards: each handler is a line or two that calls a routine, and every connection is
-// made in connectHandlers(). The About window (widgets/about) is shown by the "About" command.
+// made in connectHandlers(). The clock runs on the GUI thread in WindowClock, which ticks
+// Timer1 on every second by the schedule of core/calendar/clockschedule.h while the window can be
+// seen, and only watches for the date while it cannot. The About window (widgets/about) is shown
+// by the "About" command.
 // Components keep their design names, kind plus number, as members and as object names.
 
 #include "core/calendar/calendarview.h"
@@ -84,6 +87,7 @@ private:
     void createDayArea();
     void createStatusBar();
     void createPopupMenu();
+    void createClock();
     void connectHandlers();
     void openPopupMenuFromKeyboard();
     void updateDayAreaDescription();

@@ -60,6 +60,13 @@ void TestCalendarDate::setters_data()
     QTest::newRow("year 10000 refused")
         << QDate(2024, 5, 5) << year << 10000 << QDate(2024, 5, 5) << true;
     QTest::newRow("year 0 ignored") << QDate(2024, 5, 5) << year << 0 << QDate(2024, 5, 5) << false;
+    // The value already held is ignored too: nothing happens.
+    QTest::newRow("the held year ignored")
+        << QDate(2024, 5, 5) << year << 2024 << QDate(2024, 5, 5) << false;
+    QTest::newRow("the held month ignored")
+        << QDate(2024, 5, 5) << month << 5 << QDate(2024, 5, 5) << false;
+    QTest::newRow("the held day ignored")
+        << QDate(2024, 5, 5) << day << 5 << QDate(2024, 5, 5) << false;
 }
 
 void TestCalendarDate::setters()
@@ -75,7 +82,7 @@ void TestCalendarDate::setters()
     QCOMPARE(date.toDate(), expected);
     const calendar::DateChange expectedChange = refused ? calendar::DateChange::Refused
         : expected != held                              ? calendar::DateChange::Changed
-                                                        : calendar::DateChange::Unchanged;
+                                                        : calendar::DateChange::Ignored;
     QCOMPARE(change, expectedChange);
 }
 
@@ -105,7 +112,7 @@ void TestCalendarDate::monthLength()
 
     QCOMPARE(calendar::CalendarDate::daysInMonth(year, month), days);
     calendar::CalendarDate date(year, month, 1);
-    QCOMPARE(date.setDay(days + 1), calendar::DateChange::Unchanged);
+    QCOMPARE(date.setDay(days + 1), calendar::DateChange::Ignored);
     QCOMPARE(date.setDay(days), calendar::DateChange::Changed);
     QCOMPARE(date.toDate(), QDate(year, month, days));
 

@@ -19,7 +19,6 @@ private Q_SLOTS:
     void firstActivationRunsOnce();
     void accessibleDateNamesTheCurrentTab_data();
     void accessibleDateNamesTheCurrentTab();
-    void nameTables_data();
     void nameTables();
     void pageModeSwitchesBackAndForth();
     void titleFollowsMidnight();
@@ -195,53 +194,22 @@ void TestNavigation::accessibleDateNamesTheCurrentTab()
     }
 }
 
-void TestNavigation::nameTables_data()
-{
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("month");
-    QTest::addColumn<QString>("tab");
-    QTest::addColumn<QString>("weekday");
-    QTest::newRow("0 is Error in all") << 0 << "Error"
-                                       << "Error"
-                                       << "Error";
-    QTest::newRow("1") << 1 << "January"
-                       << "Jan"
-                       << "Sunday";
-    QTest::newRow("2") << 2 << "February"
-                       << "Feb"
-                       << "Monday";
-    QTest::newRow("4") << 4 << "April"
-                       << "Apr"
-                       << "Wednesday";
-    QTest::newRow("7") << 7 << "July"
-                       << "Jul"
-                       << "Saturday";
-    QTest::newRow("8 is past the weekdays") << 8 << "August"
-                                            << "Aug"
-                                            << "Error";
-    QTest::newRow("9") << 9 << "September"
-                       << "Sep"
-                       << "Error";
-    QTest::newRow("12") << 12 << "December"
-                        << "Dec"
-                        << "Error";
-    QTest::newRow("13 is Error in all") << 13 << "Error"
-                                        << "Error"
-                                        << "Error";
-    QTest::newRow("-1 is Error in all") << -1 << "Error"
-                                        << "Error"
-                                        << "Error";
-}
-
 void TestNavigation::nameTables()
 {
-    QFETCH(int, number);
-    QFETCH(QString, month);
-    QFETCH(QString, tab);
-    QFETCH(QString, weekday);
-    QCOMPARE(calendar::monthNameText(number), month);
-    QCOMPARE(calendar::monthTabText(number), tab);
-    QCOMPARE(calendar::weekdayNameText(number), weekday);
+    // Fixed English texts whatever the locale; "Error" for any number outside a table.
+    const QStringList months = {"January", "February", "March", "April", "May", "June", "July",
+        "August", "September", "October", "November", "December"};
+    const QStringList tabs
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QStringList weekdays
+        = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (int number = -1; number <= 13; ++number) {
+        const bool month = number >= 1 && number <= 12;
+        const bool weekday = number >= 1 && number <= 7;
+        QCOMPARE(calendar::monthNameText(number), month ? months[number - 1] : "Error");
+        QCOMPARE(calendar::monthTabText(number), month ? tabs[number - 1] : "Error");
+        QCOMPARE(calendar::weekdayNameText(number), weekday ? weekdays[number - 1] : "Error");
+    }
 }
 
 void TestNavigation::pageModeSwitchesBackAndForth()

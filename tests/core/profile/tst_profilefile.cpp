@@ -1,3 +1,4 @@
+#include "core/files/extendedattributes.h"
 #include "core/files/regularfile.h"
 #include "core/files/temporaryfile.h"
 #include "core/profile/profilefile.h"
@@ -13,15 +14,19 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <linux/magic.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 // The settings file on disk: reading it, and replacing it whole with each step checked.
@@ -41,8 +46,8 @@ private Q_SLOTS:
     void oneReplaceEqualsOneKeyAtATime();
     void newFileAndFolderAreCreated();
     void readOnlyFileIsRefused();
-    void unwritableFolderIsRefused_data();
-    void unwritableFolderIsRefused();
+    void unwritableFolderWritesOnlyInPlace_data();
+    void unwritableFolderWritesOnlyInPlace();
     void symbolicLinkStaysALink();
     void danglingLinkCreatesItsTarget();
     void permissionBitsAreKept();
@@ -62,13 +67,23 @@ private Q_SLOTS:
     void longNamesAreSaved();
     void attributesAreKept_data();
     void attributesAreKept();
-    void ownershipIsKeptOrTheSaveRefused_data();
-    void ownershipIsKeptOrTheSaveRefused();
+    void ownershipIsKeptOrWrittenInPlace_data();
+    void ownershipIsKeptOrWrittenInPlace();
+    void groupTheSaverIsNotInIsKept();
     void failedFolderSyncIsSaidAndTheSaveStands();
     void anotherProgramsChangeIsNotOverwritten_data();
     void anotherProgramsChangeIsNotOverwritten();
     void rootFollowsOnlyTrustedLinks_data();
     void rootFollowsOnlyTrustedLinks();
+    void rootNeverFollowsALinkSwappedInMeanwhile_data();
+    void rootNeverFollowsALinkSwappedInMeanwhile();
+    void linkToANameOfNoValidTextIsRefused();
+    void sizeTheFileSystemTellsIsNotTrusted_data();
+    void sizeTheFileSystemTellsIsNotTrusted();
+    void refusedRenameOverAFileNeverLeavesNoFile_data();
+    void refusedRenameOverAFileNeverLeavesNoFile();
+    void everyStepOfAWriteInPlaceIsChecked_data();
+    void everyStepOfAWriteInPlaceIsChecked();
 
 private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("Dgls141.ini")); }
@@ -123,6 +138,13 @@ QList<settings::ProfileEntry> saveOf(const QString &top)
         {p, QStringLiteral("Maximized"), QStringLiteral("0")},
         {p, QStringLiteral("PageMode"), QStringLiteral("1")},
         {p, QStringLiteral("SaveOnExit"), QStringLiteral("0")}};
+}
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
 }
 
 constexpr QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -327,34 +349,47 @@ void TestProfileFile::readOnlyFileIsRefused()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Dgls141.ini"});
 }
 
-void TestProfileFile::unwritableFolderIsRefused_data()
+void TestProfileFile::unwritableFolderWritesOnlyInPlace_data()
 {
     QTest::addColumn<bool>("fileExists");
-    QTest::newRow("file in the folder") << true;
-    QTest::newRow("no file yet") << false;
+    QTest::newRow("file in the folder: written in place") << true;
+    QTest::newRow("no file yet: refused") << false;
 }
 
-void TestProfileFile::unwritableFolderIsRefused()
+void TestProfileFile::unwritableFolderWritesOnlyInPlace()
 {
     // The folder's mode bits are checked as well, so this holds when the tests run as root too.
+    // A file that may be written is written in place, keeping all it has; the new text is shorter,
+    // so the file is cut to it.
     QFETCH(bool, fileExists);
     const QString folder = m_dir->filePath(QStringLiteral("dayglass"));
     const QString path = folder + QStringLiteral("/Dgls141.ini");
-    const QByteArray before = "[Properties]\nTop=1\n";
+    const QByteArray before = "[Properties]\nTop=1234567\n";
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QDir().mkpath(folder));
-    if (fileExists)
+    if (fileExists) {
         QVERIFY(writeFileBytes(path, before));
+        QVERIFY(QFile::setPermissions(path, mode));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^dayglass: .*/dayglass/Dgls141.ini was written in "
+                                              "place, as its folder cannot be written$")));
+    }
     QVERIFY(QFile::setPermissions(folder, folderReadOnlyMode));
     auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
+    const struct stat old = statusOf(path);
 
     settings::ProfileFile profile(path);
-    QVERIFY(!writeString(
-        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                 QStringLiteral("32")),
+        fileExists);
     const QStringList expectedEntries = fileExists ? QStringList{"Dgls141.ini"} : QStringList{};
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expectedEntries);
-    if (fileExists)
-        QCOMPARE(readFileBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), expectedEntries);
+    if (!fileExists)
+        return;
+    QCOMPARE(readFileBytes(path), QByteArray("[Properties]\nTop=32\n"));
+    QCOMPARE(statusOf(path).st_ino, old.st_ino);
+    QCOMPARE(modeBits(path), mode);
 }
 
 void TestProfileFile::symbolicLinkStaysALink()
@@ -524,49 +559,6 @@ void TestProfileFile::utf16Writing()
     QCOMPARE(readFileBytes(filePath()), odd);
 }
 
-namespace {
-QByteArray attribute(const QString &path, const char *name)
-{
-    QByteArray value(4096, '\0');
-    const ssize_t size
-        = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
-    return size < 0 ? QByteArray() : value.first(size);
-}
-
-bool setAttribute(const QString &path, const char *name, const QByteArray &value)
-{
-    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
-               size_t(value.size()), 0)
-        == 0;
-}
-
-// A POSIX access ACL as the kernel stores it: version 2, then (tag, permissions, id) entries.
-// The file's mode reads rw-r----- with it; `user` gets `permissions` whatever their groups give.
-QByteArray accessAcl(quint32 user, quint16 permissions)
-{
-    QByteArray acl;
-    const auto put = [&acl](quint64 value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            acl += char((value >> (8 * i)) & 0xFF);
-    };
-    constexpr quint32 none = 0xFFFFFFFF;
-    put(2, 4);
-    const std::array<std::array<quint32, 3>, 5> entries = {{
-        {0x01, 6, none}, // the owner: rw-
-        {0x02, permissions, user}, {0x04, 4, none}, // the group: r--
-        {0x10, 4, none}, // the mask: r--
-        {0x20, 0, none}, // others: ---
-    }};
-    for (const auto &[tag, bits, id] : entries) {
-        put(tag, 2);
-        put(bits, 2);
-        put(id, 4);
-    }
-    return acl;
-}
-
-} // namespace
-
 void TestProfileFile::killedSaveLeavesNoTemporaryFile_data()
 {
     QTest::addColumn<InjectedFault>("fileSystem");
@@ -629,17 +621,25 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
 
 void TestProfileFile::staleTemporaryFilesAreSwept()
 {
-    // Only this program's temporary names whose writer is gone (their lock is free) are removed;
-    // a save in progress elsewhere and everything else in the folder stay.
+    // Only this program's temporary names whose writer is gone (their lock is free), and an old
+    // file left aside beside the file, are removed, and only this user's; a save in progress
+    // elsewhere and everything else in the folder stay.
     QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
     const QString stale = QStringLiteral("Dgls141.ini.0123456789abcdef.tmp");
     const QString inProgress = QStringLiteral("Dgls141.ini.fedcba9876543210.tmp");
-    const QStringList others
+    QStringList others
         = {QStringLiteral("Dgls141.ini.bak"), QStringLiteral("Dgls141.ini.0123456789abcdeg.tmp"),
             QStringLiteral("Dgls141.ini.0123456789ABCDEF.tmp"),
             QStringLiteral("Other.ini.0123456789abcdef.tmp")};
-    for (const QString &name : others + QStringList{stale, inProgress})
+    const QString othersStale = QStringLiteral("Dgls141.ini.1111111111111111.tmp");
+    if (::geteuid() == 0)
+        others.append(othersStale);
+    for (const QString &name : others + QStringList{stale, inProgress, "Dgls141.ini.old.tmp"})
         QVERIFY(writeFileBytes(m_dir->filePath(name), "x"));
+    // Another user's, left by their run that died, is theirs to sweep.
+    if (::geteuid() == 0)
+        QCOMPARE(
+            ::chown(QFile::encodeName(m_dir->filePath(othersStale)).constData(), 65534, 65534), 0);
     QFile locked(m_dir->filePath(inProgress));
     QVERIFY(locked.open(QIODevice::ReadOnly));
     QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
@@ -758,51 +758,58 @@ void TestProfileFile::longNamesAreSaved()
 
 void TestProfileFile::attributesAreKept_data()
 {
+    // A restriction that a new file cannot take, or attributes that cannot be seen, and the file
+    // is written in place, which keeps everything; a note that cannot be taken is said.
     QTest::addColumn<QByteArrayList>("names");
     QTest::addColumn<InjectedFault>("fault");
-    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QString>("said");
-    QTest::addColumn<bool>("inherited");
+    // The default ACL of the folder, which a new file there takes.
+    QTest::addColumn<QByteArray>("inherited");
     const QByteArray acl = "system.posix_acl_access";
-    const QString refused = QStringLiteral("^dayglass: %1 of .*Dgls141.ini could not be kept, so "
-                                           "the save is refused: %2$");
+    const QString inPlace
+        = QStringLiteral("^dayglass: .*Dgls141.ini was written in place, as a new "
+                         "file could not keep %1: %2$");
     const QString notKept
         = QStringLiteral("^dayglass: %1 of .*Dgls141.ini was not kept by the save: %2$");
     const QString notPermitted = QStringLiteral("Operation not permitted");
+    const QString ioError = QStringLiteral("Input/output error");
+    const QString unlisted = QStringLiteral("the extended attributes, which cannot be listed");
     QTest::newRow("every kind is copied")
         << QByteArrayList{acl, "user.origin", "security.dayglass", "trusted.origin"}
-        << InjectedFault::None << true << QString() << false;
-    QTest::newRow("an ACL that cannot be copied refuses the save")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << false
-        << refused.arg(QString::fromLatin1(acl), notPermitted) << false;
-    QTest::newRow("a security label that cannot be copied refuses the save")
-        << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << false
-        << refused.arg(QStringLiteral("security.dayglass"), notPermitted) << false;
-    QTest::newRow("an ACL that cannot be read refuses the save")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << false
-        << refused.arg(QString::fromLatin1(acl), QStringLiteral("Input/output error")) << false;
-    QTest::newRow("a user note that cannot be read is said, and the save stands")
-        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << true
-        << notKept.arg(QStringLiteral("user.origin"), QStringLiteral("Input/output error"))
-        << false;
-    QTest::newRow("names that cannot be listed refuse the save")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeList << false
-        << refused.arg(
-               QStringLiteral("the extended attributes"), QStringLiteral("Input/output error"))
-        << false;
-    QTest::newRow("a user note that cannot be copied is said, and the save stands")
-        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << true
-        << notKept.arg(QStringLiteral("user.origin"), notPermitted) << false;
-    QTest::newRow("a trusted note that cannot be copied is said, and the save stands")
-        << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << true
-        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << false;
+        << InjectedFault::None << false << QString() << QByteArray();
+    QTest::newRow("an ACL that cannot be copied: written in place")
+        << QByteArrayList{acl, "user.origin"} << InjectedFault::FailingAttributeCopy << true
+        << inPlace.arg(QString::fromLatin1(acl), notPermitted) << QByteArray();
+    QTest::newRow("a security label that cannot be copied: written in place")
+        << QByteArrayList{"security.dayglass"} << InjectedFault::FailingAttributeCopy << true
+        << inPlace.arg(QStringLiteral("security.dayglass"), notPermitted) << QByteArray();
+    QTest::newRow("an ACL that cannot be read: written in place")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeRead << true
+        << inPlace.arg(QString::fromLatin1(acl), ioError) << QByteArray();
+    QTest::newRow("a user note that cannot be read is said, and the file replaced")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeRead << false
+        << notKept.arg(QStringLiteral("user.origin"), ioError) << QByteArray();
+    QTest::newRow("names that cannot be listed: written in place")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeList << true
+        << inPlace.arg(unlisted, ioError) << QByteArray();
+    QTest::newRow("a mount that hides attributes: written in place, the ACL kept")
+        << QByteArrayList{acl} << InjectedFault::NoAttributeList << true
+        << inPlace.arg(unlisted, QStringLiteral("Operation not supported")) << QByteArray();
+    QTest::newRow("a user note that cannot be copied is said, and the file replaced")
+        << QByteArrayList{"user.origin"} << InjectedFault::FailingAttributeCopy << false
+        << notKept.arg(QStringLiteral("user.origin"), notPermitted) << QByteArray();
+    QTest::newRow("a trusted note that cannot be copied is said, and the file replaced")
+        << QByteArrayList{"trusted.origin"} << InjectedFault::FailingAttributeCopy << false
+        << notKept.arg(QStringLiteral("trusted.origin"), notPermitted) << QByteArray();
     QTest::newRow("hashes of the old content are the kernel's, never copied")
         << QByteArrayList{"security.ima", "security.evm"} << InjectedFault::FailingAttributeCopy
-        << true << QString() << false;
-    QTest::newRow("a file system without attributes has none to keep")
-        << QByteArrayList{} << InjectedFault::NoAttributeList << true << QString() << false;
-    QTest::newRow("an ACL the new file holds from its folder needs no copy")
-        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << true << QString() << true;
+        << false << QString() << QByteArray();
+    QTest::newRow("an ACL the new file holds from its folder needs no copy") << QByteArrayList{
+        acl} << InjectedFault::FailingAttributeCopy << false << QString() << accessAcl(1001, 0);
+    QTest::newRow("another ACL from its folder: written in place")
+        << QByteArrayList{acl} << InjectedFault::FailingAttributeCopy << true
+        << inPlace.arg(QString::fromLatin1(acl), notPermitted) << accessAcl(1002, 0);
 }
 
 void TestProfileFile::attributesAreKept()
@@ -811,14 +818,14 @@ void TestProfileFile::attributesAreKept()
     // that dropped it would let them read the file.
     QFETCH(QByteArrayList, names);
     QFETCH(InjectedFault, fault);
-    QFETCH(bool, saved);
+    QFETCH(bool, inPlace);
     QFETCH(QString, said);
-    QFETCH(bool, inherited);
+    QFETCH(QByteArray, inherited);
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(filePath(), before));
     QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
-    // The folder's default ACL, with the new file's mode, makes the same access ACL.
-    if (inherited && !setAttribute(m_dir->path(), "system.posix_acl_default", accessAcl(1001, 0)))
+    // The folder's default ACL, with the new file's mode, makes that access ACL.
+    if (!inherited.isEmpty() && !setAttribute(m_dir->path(), "system.posix_acl_default", inherited))
         QSKIP("the temporary folder takes no default ACL here");
     if (::geteuid() == 0)
         QCOMPARE(::chown(QFile::encodeName(filePath()).constData(), uid_t(-1), 1001), 0);
@@ -827,69 +834,73 @@ void TestProfileFile::attributesAreKept()
     };
     for (const QByteArray &name : std::as_const(names)) {
         const QString attribute = QString::fromLatin1(name);
-        const QString why = QStringLiteral("the temporary folder takes no %1 here").arg(attribute);
+        // Only root may set trusted. and security. attributes: for anyone else that is the reason.
+        const bool rootsOwn = name.startsWith("trusted.") || name.startsWith("security.");
+        const QString why = rootsOwn && ::geteuid() != 0
+            ? QStringLiteral("only root may set %1").arg(attribute)
+            : QStringLiteral("the temporary folder takes no %1 here").arg(attribute);
         if (!setAttribute(filePath(), name.constData(), valueOf(name)))
             QSKIP(qPrintable(why));
     }
     const QFile::Permissions mode = modeBits(filePath());
-    saveTopUnder(fault, said, saved, before);
+    const ino_t inode = statusOf(filePath()).st_ino;
+    saveTopUnder(fault, said, true, before);
     if (QTest::currentTestFailed())
         return;
-    const bool copied = !saved || fault == InjectedFault::None || inherited;
+    QCOMPARE(statusOf(filePath()).st_ino == inode, inPlace);
+    const bool copied = inPlace || fault == InjectedFault::None || !inherited.isEmpty();
     for (const QByteArray &name : std::as_const(names)) {
         const bool hash = name == "security.ima" || name == "security.evm";
         QCOMPARE(attribute(filePath(), name.constData()),
-            copied && !hash ? valueOf(name) : QByteArray());
+            copied && (!hash || inPlace) ? valueOf(name) : QByteArray());
     }
     QCOMPARE(modeBits(filePath()), mode);
 }
 
-void TestProfileFile::ownershipIsKeptOrTheSaveRefused_data()
+void TestProfileFile::ownershipIsKeptOrWrittenInPlace_data()
 {
     QTest::addColumn<bool>("othersFile");
     QTest::addColumn<bool>("othersGroup");
     QTest::addColumn<uint>("mode");
     QTest::addColumn<InjectedFault>("fault");
-    QTest::addColumn<bool>("saved");
     QTest::addColumn<uint>("modeAfter");
     QTest::addColumn<QString>("said");
-    const QString refused = QStringLiteral("^dayglass: the %1 of .*Dgls141.ini could not be "
-                                           "kept, so the save is refused: %2$");
+    const QString inPlace
+        = QStringLiteral("^dayglass: .*Dgls141.ini was written in place, as a new "
+                         "file could not keep the %1: %2$");
     const QString notPermitted = QStringLiteral("Operation not permitted");
     const QString notImplemented = QStringLiteral("Function not implemented");
     // The new file starts as rw------- of the saver.
     QTest::newRow("kept where the calls work")
-        << true << true << 0640U << InjectedFault::None << true << 0640U << QString();
-    QTest::newRow("another user's file that cannot be given back refuses the save")
-        << true << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
-        << refused.arg(QStringLiteral("owner"), notPermitted);
-    QTest::newRow("a group that cannot be given back refuses the save")
-        << false << true << 0600U << InjectedFault::FailingOwnerChange << false << 0600U
-        << refused.arg(QStringLiteral("group"), notPermitted);
-    QTest::newRow("bits that cannot be set and would grant more refuse the save")
-        << false << false << 0200U << InjectedFault::FailingModeChange << false << 0200U
-        << refused.arg(QStringLiteral("permission bits"), notImplemented);
-    QTest::newRow("bits that cannot be set and grant less are said, and the save stands")
-        << false << false << 0640U << InjectedFault::FailingModeChange << true << 0600U
+        << true << true << 0640U << InjectedFault::None << 0640U << QString();
+    QTest::newRow("another user's file that cannot be given back: written in place")
+        << true << true << 0600U << InjectedFault::FailingOwnerChange << 0600U
+        << inPlace.arg(QStringLiteral("owner"), notPermitted);
+    QTest::newRow("a group the saver is not in: written in place")
+        << false << true << 0660U << InjectedFault::FailingOwnerChange << 0660U
+        << inPlace.arg(QStringLiteral("group"), notPermitted);
+    QTest::newRow("bits that cannot be set and would grant more: written in place")
+        << false << false << 0200U << InjectedFault::FailingModeChange << 0200U
+        << inPlace.arg(QStringLiteral("permission bits"), notImplemented);
+    QTest::newRow("bits that cannot be set and grant less are said, and the file replaced")
+        << false << false << 0640U << InjectedFault::FailingModeChange << 0600U
         << QStringLiteral("^dayglass: the permission bits of .*Dgls141.ini were not kept by the "
                           "save \\(600 for 640\\): Function not implemented$");
-    QTest::newRow("bits that cannot be set but show as before: saved")
-        << false << false << 0600U << InjectedFault::FailingModeChange << true << 0600U
-        << QString();
+    QTest::newRow("bits that cannot be set but show as before: replaced")
+        << false << false << 0600U << InjectedFault::FailingModeChange << 0600U << QString();
 }
 
-void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
+void TestProfileFile::ownershipIsKeptOrWrittenInPlace()
 {
     QFETCH(bool, othersFile);
     QFETCH(bool, othersGroup);
     QFETCH(uint, mode);
     QFETCH(InjectedFault, fault);
-    QFETCH(bool, saved);
     QFETCH(uint, modeAfter);
     QFETCH(QString, said);
     constexpr uid_t nobody = 65534;
     if ((othersFile || othersGroup) && ::geteuid() != 0)
-        QSKIP("only root may give a file to another user");
+        QSKIP("only root may give a file to another user or group");
     if ((mode & 0400) == 0 && ::geteuid() != 0)
         QSKIP("only root may read a file its owner may not read, to see it kept");
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
@@ -899,7 +910,7 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     const gid_t group = othersGroup ? nobody : ::getegid();
     QCOMPARE(::chown(native.constData(), owner, group), 0);
     QCOMPARE(::chmod(native.constData(), mode), 0);
-    saveTopUnder(fault, said, saved, before);
+    saveTopUnder(fault, said, true, before);
     if (QTest::currentTestFailed())
         return;
     struct stat status = {};
@@ -907,6 +918,44 @@ void TestProfileFile::ownershipIsKeptOrTheSaveRefused()
     QCOMPARE(status.st_uid, owner);
     QCOMPARE(status.st_gid, group);
     QCOMPARE(status.st_mode & 07777, mode_t(modeAfter));
+}
+
+void TestProfileFile::groupTheSaverIsNotInIsKept()
+{
+    // A user saves their own file, which they may write but whose group they are not in: a new
+    // file could not be given that group, so the file is written in place, group and mode kept.
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file a group its owner is not in");
+    constexpr uid_t nobody = 65534;
+    const QString folder = m_dir->filePath(QStringLiteral("home"));
+    const QString path = folder + QStringLiteral("/Dgls141.ini");
+    QVERIFY(writeFileBytes(path, "[Properties]\r\nTop=1\r\n"));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const ino_t inode = statusOf(path).st_ino;
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const bool dropped
+            = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        ::_exit(dropped
+                    && writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+                        QStringLiteral("Top"), QStringLiteral("32"))
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(readFileBytes(path), QByteArray("[Properties]\r\nTop=32\r\n"));
+    const struct stat after = statusOf(path);
+    QCOMPARE(after.st_ino, inode);
+    QCOMPARE(after.st_uid, nobody);
+    QCOMPARE(after.st_gid, gid_t(0));
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
 }
 
 void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
@@ -931,6 +980,46 @@ namespace {
 enum class OtherWrite : std::uint8_t {
     Replace, // writes a new file and renames it over the old one
     EditInPlace, // rewrites the same file
+    // stores through a shared writable mapping of a page it dirtied before: neither the
+    // modification nor the status-change time moves
+    StoreThroughMapping,
+    Remove, // removes the file
+};
+
+// The file mapped for writing, the page already dirty, as another program keeps it.
+class WritableMapping
+{
+public:
+    explicit WritableMapping(const QString &path)
+        : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadWrite))
+            return;
+        m_size = size_t(m_file.size());
+        void *mapped
+            = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_file.handle(), 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_bytes = static_cast<char *>(mapped);
+        // The first store marks the page dirty, and the file's times move now, not later.
+        volatile char *first = m_bytes;
+        *first = *first;
+    }
+    ~WritableMapping()
+    {
+        if (m_bytes)
+            ::munmap(m_bytes, m_size);
+    }
+    WritableMapping(const WritableMapping &) = delete;
+    WritableMapping &operator=(const WritableMapping &) = delete;
+
+    bool isMapped() const { return m_bytes != nullptr; }
+    void store(const QByteArray &bytes) { std::copy(bytes.begin(), bytes.end(), m_bytes); }
+
+private:
+    QFile m_file;
+    size_t m_size = 0;
+    char *m_bytes = nullptr;
 };
 } // namespace
 
@@ -940,16 +1029,28 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten_data()
     QTest::addColumn<OtherWrite>("how");
     QTest::addColumn<int>("changes");
     QTest::addColumn<InjectedFault>("fileSystem");
+    QTest::addColumn<QString>("said");
+    const QString twice = QStringLiteral("^dayglass: another program changed .*Dgls141.ini during "
+                                         "the save and again during its second try, so the save "
+                                         "is refused and their file left as it is$");
     QTest::newRow("replaced once: saved over their file") //
-        << true << OtherWrite::Replace << 1 << InjectedFault::None;
+        << true << OtherWrite::Replace << 1 << InjectedFault::None << QString();
     QTest::newRow("edited in place once: saved over their edit")
-        << true << OtherWrite::EditInPlace << 1 << InjectedFault::None;
+        << true << OtherWrite::EditInPlace << 1 << InjectedFault::None << QString();
+    QTest::newRow("stored through a mapping once, no time moved: saved over their change")
+        << true << OtherWrite::StoreThroughMapping << 1 << InjectedFault::None << QString();
     QTest::newRow("created where there was none: saved over it")
-        << false << OtherWrite::Replace << 1 << InjectedFault::None;
-    QTest::newRow("changed again during the second try: refused")
-        << true << OtherWrite::Replace << 2 << InjectedFault::None;
-    QTest::newRow("changed again, named temporary file: refused")
-        << true << OtherWrite::EditInPlace << 2 << InjectedFault::NoUnnamedFiles;
+        << false << OtherWrite::Replace << 1 << InjectedFault::None << QString();
+    QTest::newRow("changed again during the second try: refused, and said")
+        << true << OtherWrite::Replace << 2 << InjectedFault::None << twice;
+    QTest::newRow("changed again, named temporary file: refused, and said")
+        << true << OtherWrite::EditInPlace << 2 << InjectedFault::NoUnnamedFiles << twice;
+    QTest::newRow("stored through a mapping twice: refused, and said")
+        << true << OtherWrite::StoreThroughMapping << 2 << InjectedFault::None << twice;
+    QTest::newRow("removed: refused, not brought back, and said")
+        << true << OtherWrite::Remove << 1 << InjectedFault::None
+        << QStringLiteral("^dayglass: another program removed .*Dgls141.ini during the save, so "
+                          "the save is refused$");
 }
 
 void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
@@ -960,8 +1061,18 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
     QFETCH(OtherWrite, how);
     QFETCH(int, changes);
     QFETCH(InjectedFault, fileSystem);
+    QFETCH(QString, said);
     if (existed)
-        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n"));
+        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=1\r\n; mine\r\n"));
+    std::optional<WritableMapping> mapping;
+    if (how == OtherWrite::StoreThroughMapping) {
+        mapping.emplace(filePath());
+        QVERIFY(mapping->isMapped());
+    }
+    if (said.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
     const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
     QByteArray theirs;
     int changed = 0;
@@ -970,11 +1081,24 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
             return;
         ++changed;
         theirs = "; theirs " + QByteArray::number(changed) + "\r\n[Properties]\r\nTop=9\r\n";
-        if (how == OtherWrite::EditInPlace) {
+        switch (how) {
+        case OtherWrite::EditInPlace: {
             QFile file(filePath());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(theirs), theirs.size());
             return;
+        }
+        case OtherWrite::StoreThroughMapping:
+            // Of the size the file has, so that only the bytes tell.
+            theirs = changed == 1 ? "[Properties]\r\nTop=1\r\n; them\r\n"
+                                  : "[Properties]\r\nTop=1\r\n; they\r\n";
+            mapping->store(theirs);
+            return;
+        case OtherWrite::Remove:
+            QVERIFY(QFile::remove(filePath()));
+            return;
+        case OtherWrite::Replace:
+            break;
         }
         const QString mine = filePath() + QStringLiteral(".theirs");
         QVERIFY(writeFileBytes(mine, theirs));
@@ -989,7 +1113,13 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
         const BeforeFileSyncs meanwhile(theirSave);
         saved = settings::ProfileFile(filePath()).writeStrings(entries);
     }
+    mapping.reset();
     QCOMPARE(changed, changes);
+    if (how == OtherWrite::Remove) {
+        QVERIFY(!saved);
+        QCOMPARE(folderEntries(), QStringList());
+        return;
+    }
     QCOMPARE(saved, changes == 1);
     const std::optional<QByteArray> ours = settings::savedProfile(theirs, entries);
     QVERIFY(ours);
@@ -1060,6 +1190,260 @@ void TestProfileFile::rootFollowsOnlyTrustedLinks()
     QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"Dgls141.ini"});
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestProfileFile::rootNeverFollowsALinkSwappedInMeanwhile_data()
+{
+    // What the user swaps for a link into root's own folder, and whether a file was there.
+    QTest::addColumn<QString>("swapped");
+    QTest::addColumn<bool>("fileExisted");
+    QTest::newRow("the config folder, a file in both places") << "config" << true;
+    QTest::newRow("the config folder, a file in neither place") << "config" << false;
+    QTest::newRow("the settings folder, a file in both places") << "config/dayglass" << true;
+    QTest::newRow("the settings folder, a file in neither place") << "config/dayglass" << false;
+    QTest::newRow("the file itself") << "config/dayglass/Dgls141.ini" << true;
+}
+
+void TestProfileFile::rootNeverFollowsALinkSwappedInMeanwhile()
+{
+    // Root loads and saves a user's settings (sudo with the user's environment). Between the
+    // walk along the path and the first open of the file, the user swaps a folder of the way for
+    // a link to root's own folder: the load and the save stay in the folder the walk checked, and
+    // root's file is neither read nor written, nor one made beside it.
+    if (::geteuid() != 0)
+        QSKIP("the rule is root's");
+    QFETCH(QString, swapped);
+    QFETCH(bool, fileExisted);
+    constexpr uid_t nobody = 65534;
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString roots = m_dir->filePath(QStringLiteral("root"));
+    const QString below = QStringLiteral("config/dayglass/Dgls141.ini");
+    const QByteArray mine = "[Properties]\r\nTop=1\r\n";
+    const QByteArray rootsOwn = "[Properties]\r\nTop=7\r\n";
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/config/dayglass")));
+    QVERIFY(QDir().mkpath(roots + QStringLiteral("/config/dayglass")));
+    if (fileExisted) {
+        QVERIFY(writeFileBytes(home + u'/' + below, mine));
+        QVERIFY(writeFileBytes(roots + u'/' + below, rootsOwn));
+    }
+    for (const QString &part : {QString(), QStringLiteral("/config"),
+             QStringLiteral("/config/dayglass"), QStringLiteral("/config/dayglass/Dgls141.ini")}) {
+        QVERIFY(::chown(QFile::encodeName(home + part).constData(), nobody, nobody) == 0
+            || (!fileExisted && part.endsWith(QLatin1String(".ini"))));
+    }
+    QCOMPARE(::chmod(QFile::encodeName(roots).constData(), 0700), 0);
+    const QString link = home + u'/' + swapped;
+    const QString moved = link + QStringLiteral(".moved");
+    const auto swap = [&] {
+        QCOMPARE(
+            ::rename(QFile::encodeName(link).constData(), QFile::encodeName(moved).constData()), 0);
+        QVERIFY(QFile::link(roots + u'/' + swapped, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody, nobody), 0);
+    };
+    const bool stays = !swapped.endsWith(QLatin1String(".ini"));
+
+    settings::ProfileFile profile(home + u'/' + below);
+    {
+        const BeforeNextOpenOf meanwhile("Dgls141.ini", swap);
+        QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+            stays && fileExisted ? QStringLiteral("1") : fallback);
+    }
+    QVERIFY(QFile::remove(link));
+    QCOMPARE(
+        ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(link).constData()), 0);
+    {
+        const BeforeNextOpenOf meanwhile("Dgls141.ini", swap);
+        QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
+                     QStringLiteral("32")),
+            stays);
+    }
+    QCOMPARE(QDir(roots + QStringLiteral("/config/dayglass"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        fileExisted ? QStringList{"Dgls141.ini"} : QStringList());
+    QCOMPARE(readFileBytes(roots + u'/' + below), fileExisted ? rootsOwn : QByteArray());
+    // Saved where the walk went: the folder the user moved away.
+    const QString walked = moved + (home + u'/' + below).mid(link.size());
+    QCOMPARE(readFileBytes(walked), stays ? QByteArray("[Properties]\r\nTop=32\r\n") : mine);
+}
+
+void TestProfileFile::linkToANameOfNoValidTextIsRefused()
+{
+    // The link's content is no valid UTF-8: decoded and encoded again it would name the file
+    // beside it whose name holds U+FFFD, which must be neither read nor written instead.
+    const QByteArray folder = QFile::encodeName(m_dir->filePath(QStringLiteral("real")));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("real"))));
+    const QByteArray target = folder + "/\xff.ini";
+    const QByteArray mangled = folder + "/\xef\xbf\xbd.ini";
+    const QByteArray theirs = "[Properties]\r\nTop=5\r\n";
+    const QByteArray other = "[Properties]\r\nTop=6\r\n";
+    const auto write = [](const QByteArray &path, const QByteArray &bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written
+            = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && written;
+    };
+    QVERIFY(write(target, theirs));
+    auto removeTarget = qScopeGuard([&] { ::unlink(target.constData()); });
+    QVERIFY(write(mangled, other));
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(filePath()).constData()), 0);
+
+    settings::ProfileFile profile(filePath());
+    QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
+        fallback);
+    QVERIFY(!writeString(
+        profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    QCOMPARE(readFileBytes(QFile::decodeName(mangled)), other);
+    QFile original;
+    QVERIFY(original.open(::open(target.constData(), O_RDONLY | O_CLOEXEC), QIODevice::ReadOnly,
+        QFileDevice::AutoCloseHandle));
+    QCOMPARE(original.readAll(), theirs);
+}
+
+void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("readable");
+    const QByteArray start = "[Properties]\r\nTop=7\r\n; ";
+    QTest::newRow("told 1 byte, holding 1 kB: read whole, and saved whole") << start
+            + QByteArray(1000, 'x') + "\r\n" << true;
+    QTest::newRow("told 1 byte, holding past 4 MiB (grown while read): read as none, never saved")
+        << start + QByteArray(settings::maxSettingsFileSize, 'x') << false;
+}
+
+void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted()
+{
+    // The size fstat gives is only where reading starts: the file is read to its end, and one
+    // that turns out larger than the bound is refused, never read or saved back as its first
+    // 4 MiB.
+    QFETCH(QByteArray, before);
+    QFETCH(bool, readable);
+    useMemoryFolder();
+    QVERIFY(writeFileBytes(filePath(), before));
+    const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
+    QString top;
+    bool saved = false;
+    {
+        const FaultGuard injected(InjectedFault::ShrunkenSize);
+        top = readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+            QStringLiteral("Top"), fallback);
+        saved = settings::ProfileFile(filePath()).writeStrings(entries);
+    }
+    QCOMPARE(top, readable ? QStringLiteral("7") : fallback);
+    QCOMPARE(saved, readable);
+    const std::optional<QByteArray> whole = settings::savedProfile(before, entries);
+    QCOMPARE(readFileBytes(filePath()), readable && whole ? *whole : before);
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+void TestProfileFile::refusedRenameOverAFileNeverLeavesNoFile_data()
+{
+    // Where the save died: at its rename calls (the first one, over the file, is refused), or
+    // after both renames, its old file left aside beside the new one.
+    QTest::addColumn<int>("diesAtRename");
+    QTest::addColumn<bool>("leftAside");
+    QTest::newRow("a whole save: the old file set aside, the new renamed in, the old removed")
+        << 0 << false;
+    QTest::newRow("died before setting the old file aside") << 2 << false;
+    QTest::newRow("died between the two renames: the load reads the old file aside") << 3 << false;
+    QTest::newRow("died before removing the old file: swept by the next save") << 0 << true;
+}
+
+void TestProfileFile::refusedRenameOverAFileNeverLeavesNoFile()
+{
+    // A file system that refuses a rename over a file (fusefat 0.3) gets two renames. However
+    // the save ends, the next start reads a whole file, the old one or the new, and the next
+    // save leaves nothing else in the folder.
+    QFETCH(int, diesAtRename);
+    QFETCH(bool, leftAside);
+    useMemoryFolder();
+    const QByteArray before = "[Properties]\r\nTop=1\r\n";
+    QVERIFY(writeFileBytes(filePath(), before));
+    const auto save = [&](const QString &top) {
+        const FaultGuard injected(InjectedFault::NoRenameOver);
+        return settings::ProfileFile(filePath()).writeStrings(saveOf(top));
+    };
+    if (diesAtRename > 0) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::optional<BeforeNextRename> next;
+            int left = diesAtRename;
+            std::function<void()> countdown = [&] {
+                if (--left == 0)
+                    ::raise(SIGKILL);
+                next.emplace(countdown);
+            };
+            next.emplace(countdown);
+            ::_exit(save(QStringLiteral("100")) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    if (leftAside) {
+        QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("Dgls141.ini.old.tmp")), before));
+        QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=100\r\n"));
+    }
+    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+                 QStringLiteral("Top"), fallback),
+        leftAside ? QStringLiteral("100") : QStringLiteral("1"));
+
+    QVERIFY(save(QStringLiteral("32")));
+    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+                 QStringLiteral("Top"), fallback),
+        QStringLiteral("32"));
+    QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
+}
+
+void TestProfileFile::everyStepOfAWriteInPlaceIsChecked_data()
+{
+    QTest::addColumn<InjectedFault>("fault");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("the open") << InjectedFault::FailingWriteOpen << false
+                              << QStringLiteral("the open failed: Permission denied");
+    QTest::newRow("the write, on a full disk")
+        << InjectedFault::None << true << QStringLiteral("the write failed: File too large");
+    QTest::newRow("the truncation") << InjectedFault::FailingTruncation << false
+                                    << QStringLiteral("the truncation failed: Input/output error");
+    QTest::newRow("the sync") << InjectedFault::FailingSync << false
+                              << QStringLiteral("the sync failed: Input/output error");
+}
+
+void TestProfileFile::everyStepOfAWriteInPlaceIsChecked()
+{
+    // A file in a folder that cannot be written is written in place; a step of that which fails
+    // refuses the save ("Unable to write to ...") and says which step on standard error. The new
+    // text is shorter than the old, so the file is cut as well.
+    QFETCH(InjectedFault, fault);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, failed);
+    const QString folder = m_dir->filePath(QStringLiteral("dayglass"));
+    const QString path = folder + QStringLiteral("/Dgls141.ini");
+    const QByteArray before = "[Properties]\r\nTop=1234567\r\n";
+    QVERIFY(writeFileBytes(path, before));
+    QVERIFY(QFile::setPermissions(folder, folderReadOnlyMode));
+    auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^dayglass: .*/dayglass/Dgls141.ini could not be "
+                                          "replaced, as its folder cannot be written, nor written "
+                                          "in place: %1$")
+                               .arg(failed)));
+
+    settings::ProfileFile profile(path);
+    {
+        const FaultGuard injected(fault);
+        std::optional<FileSizeLimit> limit;
+        if (fullDisk)
+            limit.emplace(8);
+        QVERIFY(!writeString(
+            profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{"Dgls141.ini"});
+    if (fault == InjectedFault::FailingWriteOpen)
+        QCOMPARE(readFileBytes(path), before);
 }
 
 QTEST_APPLESS_MAIN(TestProfileFile)

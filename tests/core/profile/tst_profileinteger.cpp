@@ -28,6 +28,7 @@ void TestProfileInteger::integer_data()
     QTest::newRow("$20 is 32") << "$20" << 32;
     QTest::newRow("0X1f, capital X, small digits") << "0X1f" << 31;
     QTest::newRow("$ with capital digits") << "$7FFFFFFF" << 2147483647;
+    QTest::newRow("$ with small digits, as a hand edit writes them") << "$a0" << 160;
     QTest::newRow("0xFFFFFFFF is -1") << "0xFFFFFFFF" << -1;
     QTest::newRow("$80000000 is the least integer") << "$80000000" << -2147483647 - 1;
     QTest::newRow("0x100000000, nine digits, gives the default") << "0x100000000" << fallback;

@@ -35,6 +35,12 @@ void TestProfileText::reading_data()
     row("plain entry", "[Properties]\nTop=32\n", "32");
     row("blanks around brackets, names and values", " \t[ \tProperties\t ] \n \tTop \t= \t32\t \n",
         "32");
+    // One blank where a hand edit leaves one.
+    row("one blank before a key", "[Properties]\n Top=32\n", "32");
+    row("one blank after a key", "[Properties]\nTop =32\n", "32");
+    row("one blank inside the brackets", "[ Properties]\nTop=32\n", "32");
+    row("one blank before the closing bracket", "[Properties ]\nTop=32\n", "32");
+    row("one tab before a key", "[Properties]\n\tTop=32\n", "32");
     row("blanks inside a value kept", "[Properties]\nTop= 3  2 \n", "3  2");
     row("empty value is a value", "[Properties]\nTop=\nTop=5\n", "");
     row("double quotes removed, inner blanks kept", "[Properties]\nTop=\" 32 \"\n", " 32 ");

@@ -104,6 +104,8 @@ void TestSettingsRoutines::loadReadsEachValue_data()
     QTest::newRow("PageMode 2 is on") << QByteArray("PageMode=2") << 1 << true;
     QTest::newRow("PageMode yes is off") << QByteArray("PageMode=yes") << 1 << false;
     QTest::newRow("names in any case") << QByteArray("tOP=7\r\npagemode=1") << 7 << true;
+    QTest::newRow("Top $a0, small hex digits, is 160") << QByteArray("Top=$a0") << 160 << false;
+    QTest::newRow("a blank before the key") << QByteArray(" Top=32\r\n PageMode=1") << 32 << true;
 }
 
 void TestSettingsRoutines::loadReadsEachValue()
@@ -259,6 +261,8 @@ void TestSettingsRoutines::storedBoundsAreFittedToTheDesktop_data()
         QRect(959, 554, 1, 1));
     row("off every screen: onto it, same size", {5000, 40, 457, 340}, centred);
     row("zero size on a screen stays at its position", {40, 50, 0, 0}, QRect(40, 50, 0, 0));
+    row("zero width on a screen stays at its position, not centred", {40, 50, 0, 340},
+        QRect(40, 50, 0, 340));
     row("negative size on a screen stays at its position", {40, 50, -5, -7}, QRect(40, 50, 0, 0));
     row("zero size just off the screen: onto it", {1920, 50, 0, 0}, QRect(959, 554, 1, 1));
     QTest::newRow("fractional scale: a start and a save give back the numbers read")

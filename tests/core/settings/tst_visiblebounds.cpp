@@ -70,6 +70,10 @@ void TestVisibleBounds::visibleBounds_data()
         << QRect(0, 0, 4000, 340) << two << 0 << QRect(0, 0, 3200, 340);
     QTest::newRow("zero size on a screen stays where it is")
         << QRect(40, 50, 0, 0) << two << 0 << QRect(40, 50, 0, 0);
+    QTest::newRow("zero width on a screen stays where it is, not centred")
+        << QRect(40, 50, 0, 340) << two << 0 << QRect(40, 50, 0, 340);
+    QTest::newRow("zero width at the screen's left edge stays there")
+        << QRect(0, 50, 0, 340) << two << 0 << QRect(0, 50, 0, 340);
     QTest::newRow("zero size in the gap below the second screen: centred")
         << QRect(2500, 1050, 0, 0) << two << 0 << QRect(959, 554, 1, 1);
 
@@ -88,12 +92,18 @@ void TestVisibleBounds::visibleBounds_data()
         two, 20, QRect(2500, 1004, 457, 340));
     row("title bar left of every screen: right to the edge", QRect(-400, 100, 457, 340), two, 20,
         QRect(0, 100, 457, 340));
+    row("title bar right of every screen: left to the edge", QRect(3000, 100, 457, 340), two, 20,
+        QRect(2743, 100, 457, 340));
     row("wider than the usable area: at its left edge", QRect(0, 0, 3200, 340), two, 20,
         QRect(0, 30, 3200, 340));
     row("a one-pixel border for a title bar: below the panel too", QRect(1, 1, 457, 340), two, 1,
         QRect(1, 30, 457, 340));
     row("no title bar known: kept under the panel", QRect(1, 1, 457, 340), two, 0,
         QRect(1, 1, 457, 340));
+    row("zero width, title bar on the screen: kept", QRect(40, 50, 0, 340), two, 20,
+        QRect(40, 50, 0, 340));
+    row("zero width, title bar under the panel: just below it", QRect(40, 1, 0, 340), two, 20,
+        QRect(40, 30, 0, 340));
 }
 
 void TestVisibleBounds::visibleBounds()

@@ -37,13 +37,11 @@ void TestAboutInWindow::closingAboutChangesNoText()
     *fixture.now = fixture.now->addDays(1).addSecs(-3600);
 
     QPushButton *ok = nullptr;
-    const auto start = [&] { form.About1->trigger(); };
-    const auto clickOk = [&] {
+    const ModalRun run = showAboutWhile(form, about, [&] {
         ok = about.findChild<QPushButton *>(QStringLiteral("Button1"));
         if (ok)
             QTest::mouseClick(ok, Qt::LeftButton);
-    };
-    const ModalRun run = runAboutModally(about, start, clickOk);
+    });
 
     QVERIFY(ok);
     QVERIFY(run.closedByAction);

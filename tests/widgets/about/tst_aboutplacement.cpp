@@ -28,14 +28,6 @@ bool framed(const QWidget &window)
     return QTest::qWaitFor([&] { return !window.windowHandle()->frameMargins().isNull(); }, 5000);
 }
 
-// Runs "About" and calls `whileShown` from inside its modal run; the About window is closed
-// afterwards whatever the checks did, so a failure reports instead of hanging.
-void showAboutWhile(TForm1 &mainWindow, TForm2 &about, const std::function<void()> &whileShown)
-{
-    const auto start = [&] { mainWindow.About1->trigger(); };
-    runAboutModally(about, start, whileShown);
-}
-
 QString describe(const QRect &frame, const QRect &area)
 {
     return QStringLiteral("frame %1,%2 %3x%4 on %5x%6")

@@ -28,13 +28,6 @@ enum class CloseBy : std::uint8_t {
     WidgetClose
 };
 
-// Runs ShowAbout and calls `whileShown` from inside its modal loop.
-ModalRun showAboutWhile(TForm2 &form, const std::function<void()> &whileShown)
-{
-    const auto start = [&] { ShowAbout(form); };
-    return runAboutModally(form, start, whileShown);
-}
-
 template <typename T> T *child(const QWidget &parent, const char *name)
 {
     auto *found = parent.findChild<T *>(QString::fromLatin1(name));
@@ -50,8 +43,7 @@ class TestTForm2 : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void memoLines_data();
-    void memoLines();
+    void memoHoldsTheHelpText();
     void design();
     void scaledByDensity_data();
     void scaledByDensity();
@@ -66,64 +58,36 @@ private Q_SLOTS:
     void firstPlacementStaysOnScreen();
 };
 
-void TestTForm2::memoLines_data()
+void TestTForm2::memoHoldsTheHelpText()
 {
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("expected");
-    QTest::addRow("line 1") << 1 << QStringLiteral("Dayglass for Windows 95 version 1.41");
-    QTest::addRow("line 2") << 2 << QStringLiteral("");
-    QTest::addRow("line 3")
-        << 3
-        << QStringLiteral("This is a 32 bit at-a-glance calendar program for Windows 95. Select");
-    QTest::addRow("line 4")
-        << 4 << QStringLiteral("any month by clicking its tab. Use the spin button to change the");
-    QTest::addRow("line 5") << 5
-                            << QStringLiteral(
-                                   "year. This calendar also features a built-in clock.");
-    QTest::addRow("line 6") << 6 << QStringLiteral("");
-    QTest::addRow("line 7")
-        << 7 << QStringLiteral("A pop-up menu is available by placing the mouse cursor over the");
-    QTest::addRow("line 8")
-        << 8 << QStringLiteral("calendar and pressing the right-hand mouse button. New features");
-    QTest::addRow("line 9")
-        << 9 << QStringLiteral("have been added to this version. \"Save Settings on Exit\" and");
-    QTest::addRow("line 10")
-        << 10
-        << QStringLiteral("\"Save Settings Now\" allow the calendar to \"remember\" its last");
-    QTest::addRow("line 11")
-        << 11 << QStringLiteral("position and size since the last time it was activated. Now you");
-    QTest::addRow("line 12")
-        << 12
-        << QStringLiteral("can resize and repostion the calendar any way you like, and those");
-    QTest::addRow("line 13") << 13 << QStringLiteral("settings will be saved.");
-    QTest::addRow("line 14") << 14 << QStringLiteral("");
-    QTest::addRow("line 15")
-        << 15
-        << QStringLiteral("\"Page Mode\" is a feature that hides the monthly calendar and shows");
-    QTest::addRow("line 16")
-        << 16
-        << QStringLiteral("a daily calendar instead. In Page Mode, only the day of the month");
-    QTest::addRow("line 17")
-        << 17
-        << QStringLiteral("and day of the week are displayed. The setting of Page Mode is also");
-    QTest::addRow("line 18") << 18
-                             << QStringLiteral("saved if \"Save Settings on Exit\" is enabled.");
-    QTest::addRow("line 19") << 19 << QStringLiteral("");
-    QTest::addRow("line 20") << 20
-                             << QStringLiteral(
-                                    "To install Dayglass, simply copy it to a directory of your");
-    QTest::addRow("line 21") << 21 << QStringLiteral("choosing and double-click on its icon.");
-}
-
-void TestTForm2::memoLines()
-{
-    QFETCH(int, line);
-    QFETCH(QString, expected);
     TForm2 form(96);
     form.show();
     const QStringList lines = child<QPlainTextEdit>(form, "Memo1")->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 21);
-    QCOMPARE(lines.at(line - 1), expected);
+    const QStringList expected = {
+        QStringLiteral("Dayglass for Windows 95 version 1.41"),
+        QString(),
+        QStringLiteral("This is a 32 bit at-a-glance calendar program for Windows 95. Select"),
+        QStringLiteral("any month by clicking its tab. Use the spin button to change the"),
+        QStringLiteral("year. This calendar also features a built-in clock."),
+        QString(),
+        QStringLiteral("A pop-up menu is available by placing the mouse cursor over the"),
+        QStringLiteral("calendar and pressing the right-hand mouse button. New features"),
+        QStringLiteral("have been added to this version. \"Save Settings on Exit\" and"),
+        QStringLiteral("\"Save Settings Now\" allow the calendar to \"remember\" its last"),
+        QStringLiteral("position and size since the last time it was activated. Now you"),
+        QStringLiteral("can resize and repostion the calendar any way you like, and those"),
+        QStringLiteral("settings will be saved."),
+        QString(),
+        QStringLiteral("\"Page Mode\" is a feature that hides the monthly calendar and shows"),
+        QStringLiteral("a daily calendar instead. In Page Mode, only the day of the month"),
+        QStringLiteral("and day of the week are displayed. The setting of Page Mode is also"),
+        QStringLiteral("saved if \"Save Settings on Exit\" is enabled."),
+        QString(),
+        QStringLiteral("To install Dayglass, simply copy it to a directory of your"),
+        QStringLiteral("choosing and double-click on its icon."),
+    };
+    QCOMPARE(lines, expected);
 }
 
 void TestTForm2::design()

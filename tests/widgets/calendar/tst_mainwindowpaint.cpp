@@ -71,6 +71,7 @@ private Q_SLOTS:
     void dayNumbersInTheirCellsAndTheHeldDayHighlighted();
     void monthPanelLeftOfTheClockInTheStatusBar();
     void pageModeLabelsAtTheirDesignSizes();
+    void dayPageHasTwoRings();
     void screenFollowsAMonthChange();
 };
 
@@ -290,6 +291,44 @@ void TestMainWindowPaint::pageModeLabelsAtTheirDesignSizes()
 // What the screen shows after a month change, against the window painted afresh: the grid is
 // redrawn, and the month's name leaves nothing of the one before. "May" is narrower than "June",
 // so a repaint that treats the centred name as left-aligned leaves the old one's right edge.
+void TestMainWindowPaint::dayPageHasTwoRings()
+{
+    TForm1Fixture fixture;
+    TForm1 &form = *fixture.form;
+    form.Panel2->show();
+    QVERIFY(fixture.showExposed());
+    // A lowered outer ring (shadow at the top and left, light at the bottom and right) around a
+    // raised inner one (the other way round).
+    const QImage page = form.Panel2->grab().toImage();
+    const QColor dark = form.Panel2->palette().color(QPalette::Dark);
+    const QColor light = form.Panel2->palette().color(QPalette::Light);
+    const int middleX = page.width() / 2;
+    const int middleY = page.height() / 2;
+    const int right = page.width() - 1;
+    const int bottom = page.height() - 1;
+    const struct
+    {
+        const char *ring;
+        QPoint point;
+        QColor color;
+    } samples[] = {
+        {"outer left", {0, middleY}, dark},
+        {"outer top", {middleX, 0}, dark},
+        {"outer right", {right, middleY}, light},
+        {"outer bottom", {middleX, bottom}, light},
+        {"inner left", {1, middleY}, light},
+        {"inner top", {middleX, 1}, light},
+        {"inner right", {right - 1, middleY}, dark},
+        {"inner bottom", {middleX, bottom - 1}, dark},
+    };
+    for (const auto &sample : samples) {
+        const QColor seen = page.pixelColor(sample.point);
+        const QString said = QStringLiteral("%1: %2, not %3")
+                                 .arg(QLatin1String(sample.ring), seen.name(), sample.color.name());
+        QVERIFY2(seen.rgb() == sample.color.rgb(), qPrintable(said));
+    }
+}
+
 void TestMainWindowPaint::screenFollowsAMonthChange()
 {
     TForm1Fixture fixture(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));

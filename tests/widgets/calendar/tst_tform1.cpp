@@ -87,10 +87,27 @@ void TestTForm1::designTexts()
     QVERIFY(!form.Timer1->isActive());
     QVERIFY(form.findChild<QTimer *>(QStringLiteral("dateChangeTimer"))->isActive());
 
-    // Every component can be found by its design name.
-    for (const char *name : {"TabControl1", "Panel1", "SpinEdit1", "Calendar1", "Panel2", "Label1",
-             "Label2", "StatusBar1", "Timer1", "PopupMenu1"})
-        QVERIFY2(form.findChild<QObject *>(QLatin1String(name)), name);
+    // Every component can be found by its design name, inside the component the design nests it
+    // in (Timer1 and PopupMenu1 are only owned by the window).
+    const auto nestedIn = [&form](const char *name) {
+        const QObject *found = form.findChild<QObject *>(QLatin1String(name));
+        if (!found)
+            return QStringLiteral("nothing");
+        const QObject *parent = found->parent();
+        while (parent && parent->objectName().isEmpty())
+            parent = parent->parent();
+        return parent ? parent->objectName() : QString();
+    };
+    QCOMPARE(nestedIn("TabControl1"), "Form1");
+    QCOMPARE(nestedIn("Panel1"), "TabControl1");
+    QCOMPARE(nestedIn("SpinEdit1"), "Panel1");
+    QCOMPARE(nestedIn("Calendar1"), "TabControl1");
+    QCOMPARE(nestedIn("Panel2"), "TabControl1");
+    QCOMPARE(nestedIn("Label1"), "Panel2");
+    QCOMPARE(nestedIn("Label2"), "Panel2");
+    QCOMPARE(nestedIn("StatusBar1"), "Form1");
+    QCOMPARE(nestedIn("Timer1"), "Form1");
+    QCOMPARE(nestedIn("PopupMenu1"), "Form1");
 }
 
 void TestTForm1::popupMenuItemsInOrder()

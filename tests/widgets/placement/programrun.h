@@ -1,5 +1,6 @@
 #pragma once
 
+#include "programprocess.h"
 #include "xserverview.h"
 
 #include <QProcess>
@@ -16,35 +17,21 @@ public:
     // `extra` is more of the environment, and with it the program's standard error is kept for
     // errorOutput() instead of shown.
     explicit ProgramRun(const QString &configHome, const QProcessEnvironment &extra = {})
+        : m_program(configHome)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        // Run from a desktop session, the program would join that session.
-        environment.remove(QStringLiteral("SESSION_MANAGER"));
-        environment.insert(extra);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(
+        m_program.environment.insert(extra);
+        m_program.process().setProcessChannelMode(
             extra.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(DAYGLASS_BINARY), {});
+        m_program.start();
     }
-
-    ~ProgramRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    ProgramRun(const ProgramRun &) = delete;
-    ProgramRun &operator=(const ProgramRun &) = delete;
 
     // Listed by the window manager as its client: it has been asked to map the window.
     bool awaitListed()
     {
-        return m_process.waitForStarted()
+        return m_program.process().waitForStarted()
             && QTest::qWaitFor(
                 [&] {
-                    m_window = m_server.clientOfProcess(m_process.processId());
+                    m_window = m_server.clientOfProcess(m_program.process().processId());
                     return m_window.has_value();
                 },
                 20000);
@@ -116,19 +103,19 @@ public:
     {
         if (m_window)
             m_server.askToClose(*m_window);
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
+        return m_program.ended(0, 20000);
     }
 
     // Stops the program as a session's end or `kill` does; true when it ended normally.
     bool terminate()
     {
-        m_process.terminate();
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
+        return m_program.signal(SIGTERM) && m_program.ended(0, 20000);
     }
 
-    QString errorOutput() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    QString errorOutput()
+    {
+        return QString::fromLocal8Bit(m_program.process().readAllStandardError());
+    }
 
     static bool within1(const QRect &a, const QRect &b)
     {
@@ -138,6 +125,6 @@ public:
 
 private:
     XServerView m_server;
-    QProcess m_process;
+    ProgramProcess m_program;
     std::optional<xcb_window_t> m_window;
 };

@@ -106,6 +106,9 @@ void TestGeometry::sizeBelowTheMinimumKeepsTheStoredCorner_data()
     QTest::newRow("lower than the status bar and grid")
         << QByteArray("[Properties]\r\nTop=100\r\nLeft=100\r\nHeight=60\r\nWidth=200\r\n")
         << QPoint(100, 100);
+    QTest::newRow("no width: at its stored place, not centred")
+        << QByteArray("[Properties]\r\nTop=50\r\nLeft=60\r\nHeight=340\r\nWidth=0\r\n")
+        << QPoint(60, 50);
     QTest::newRow("no size at all")
         << QByteArray("[Properties]\r\nTop=50\r\nLeft=50\r\nHeight=0\r\nWidth=0\r\n")
         << QPoint(50, 50);

@@ -1,3 +1,4 @@
+#include "desktopfixture.h"
 #include "filebytes.h"
 #include "widgets/calendar/tform1.h"
 
@@ -40,8 +41,9 @@ void TestLinkedSettings::windowOpensAsTheLinkedFileSays()
     QFETCH(QString, target);
     QFETCH(QString, via);
 
-    QTemporaryDir folder;
-    DesktopContext context;
+    const DesktopFixture desktop;
+    const QTemporaryDir &folder = desktop.folder;
+    DesktopContext context = desktop.context();
     const QString dotfiles = folder.filePath(QStringLiteral("dotfiles"));
     const QString config = folder.filePath(QStringLiteral("config"));
     QVERIFY(writeFileBytes(dotfiles + QStringLiteral("/Dgls141.ini"),
@@ -62,9 +64,6 @@ void TestLinkedSettings::windowOpensAsTheLinkedFileSays()
         QVERIFY(QFileInfo(settingsPath).isSymLink());
         context.settingsPath = settingsPath;
     }
-    context.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = 96;
     TForm1 form(context);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

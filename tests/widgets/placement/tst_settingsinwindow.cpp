@@ -1,6 +1,7 @@
 #include "failureboxwatcher.h"
 #include "faultinjection.h"
 #include "filebytes.h"
+#include "memoryexhaustion.h"
 #include "tform1fixture.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void extremeBoundsGiveAWindowTheDesktopCanShow();
     void refusedWriteOnEverySavePath_data();
     void refusedWriteOnEverySavePath();
+    void sessionSaveOutOfMemoryIsAFailedSave();
     void fullScreenSaveKeepsTheStoredBounds();
 };
 
@@ -289,6 +291,27 @@ void TestSettingsInWindow::refusedWriteOnEverySavePath()
     QCOMPARE(readFileBytes(file), stored);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList{QStringLiteral("Dgls141.ini")});
+}
+
+void TestSettingsInWindow::sessionSaveOutOfMemoryIsAFailedSave()
+{
+    // Memory runs out from the start of the save at the session's end: even the message of the
+    // refused save cannot be made. The session manager still hears of a failed save, and the
+    // file stays as it was.
+    if (!MemoryExhaustion::available())
+        QSKIP("AddressSanitizer owns the allocator: memory cannot be made to run out here");
+    const QByteArray stored = "; mine\r\n[Properties]\r\nSaveOnExit=1\r\nTop=40\r\n";
+    TForm1Fixture fixture(fixtureStart, stored);
+    TForm1 &form = *fixture.form;
+    QVERIFY(fixture.showExposed());
+    bool saved = true;
+    const QByteArray standardError = standardErrorOf([&] {
+        const MemoryExhaustion memoryRunsOut;
+        saved = form.FormSaveSession();
+    });
+    QVERIFY(!saved);
+    QCOMPARE(standardError, QByteArray("dayglass: the settings were not saved: std::bad_alloc.\n"));
+    QCOMPARE(readFileBytes(fixture.settingsPath()), stored);
 }
 
 void TestSettingsInWindow::fullScreenSaveKeepsTheStoredBounds()

@@ -71,14 +71,6 @@ QRect storedBounds(const QString &path)
     return QRect(read.Left, read.Top, read.Width, read.Height);
 }
 
-// Runs "About" and calls `whileShown` from inside its modal run; the About window is closed
-// afterwards whatever the checks did, so a failure reports instead of hanging.
-void showAboutWhile(TForm1 &owner, TForm2 &about, const std::function<void()> &whileShown)
-{
-    const auto start = [&] { owner.About1->trigger(); };
-    runAboutModally(about, start, whileShown);
-}
-
 // The frame the X server shows for `window` once it is viewable and `settled` holds, or the
 // last one read when it does not come to hold.
 std::optional<ServerFrame> frameWhen(const XServerView &server, const QWidget &window,

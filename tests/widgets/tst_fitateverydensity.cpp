@@ -1,6 +1,8 @@
+#include "desktopfixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tabcontrol.h"
 #include "widgets/calendar/tform1.h"
+#include "widgets/designscale.h"
 #include "widgets/fontsubstitution.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,16 +11,18 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <cstdint>
+#include <memory>
 
 // The windows at the density of the screen the test starts on: CMake runs it once per density,
 // set by QT_SCALE_FACTOR or QT_FONT_DPI as a desktop sets them. Whatever the density, every line
 // of the About text is one line on the screen, the caption panels hold their texts, every month
-// tab shows its whole caption and the main window fits on the screen. All of it is read from the
+// tab shows its whole caption with the design's margin on both sides and the main window fits on
+// the screen. All of it is read from the
 // windows as shown, not worked out from the density.
-class TestDensityTable : public QObject
+class TestFitAtEveryDensity : public QObject
 {
     Q_OBJECT
 
@@ -28,13 +32,16 @@ private Q_SLOTS:
     void aboutCaptionsFitTheirPanels_data();
     void aboutCaptionsFitTheirPanels();
     void aboutLayoutHoldsAtItsWidth();
+    void controlsLineUp_data();
+    void controlsLineUp();
     void tabCaptionsAreWhole();
     void mainWindowFitsTheScreen();
 
 private:
-    DesktopContext screenContext() const;
-
-    QTemporaryDir m_folder;
+    // At the density of the screen the test runs on.
+    const DesktopFixture m_desktop{QDateTime(QDate(2024, 9, 25), QTime(13, 5, 9)),
+        QGuiApplication::primaryScreen()->logicalDotsPerInch(),
+        QGuiApplication::primaryScreen()->devicePixelRatio()};
 };
 
 namespace {
@@ -70,7 +77,7 @@ QStringList wrappedLines(const QPlainTextEdit &memo, int *screenLines = nullptr)
 
 } // namespace
 
-void TestDensityTable::initTestCase()
+void TestFitAtEveryDensity::initTestCase()
 {
     substituteDesignFonts();
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -78,26 +85,16 @@ void TestDensityTable::initTestCase()
         screen->devicePixelRatio());
 }
 
-DesktopContext TestDensityTable::screenContext() const
+void TestFitAtEveryDensity::aboutTextKeepsItsLines()
 {
-    DesktopContext context;
-    context.clock = [] { return QDateTime(QDate(2024, 9, 25), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    context.devicePixelRatio = ratio();
-    context.settingsPath = m_folder.filePath(QStringLiteral("Dgls141.ini"));
-    return context;
-}
-
-void TestDensityTable::aboutTextKeepsItsLines()
-{
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     QVERIFY(memo);
     int screenLines = 0;
+    QCOMPARE(memo->document()->blockCount(), 21);
     const QStringList wrapped = wrappedLines(*memo, &screenLines);
     qInfo("About %s, %d lines of text on %d lines of the screen",
         qPrintable(deviceSize(form.size())), memo->document()->blockCount(), screenLines);
@@ -116,17 +113,17 @@ void TestDensityTable::aboutTextKeepsItsLines()
     }
 }
 
-void TestDensityTable::aboutCaptionsFitTheirPanels_data()
+void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("name and version") << "Panel1";
     QTest::newRow("release date") << "Panel2";
 }
 
-void TestDensityTable::aboutCaptionsFitTheirPanels()
+void TestFitAtEveryDensity::aboutCaptionsFitTheirPanels()
 {
     QFETCH(QString, name);
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -149,9 +146,9 @@ void TestDensityTable::aboutCaptionsFitTheirPanels()
             qPrintable(other->objectName()));
 }
 
-void TestDensityTable::aboutLayoutHoldsAtItsWidth()
+void TestFitAtEveryDensity::aboutLayoutHoldsAtItsWidth()
 {
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -172,32 +169,109 @@ void TestDensityTable::aboutLayoutHoldsAtItsWidth()
         qPrintable(QStringLiteral("%1 and %2").arg(buttonMargin).arg(panel1->x())));
 }
 
-void TestDensityTable::tabCaptionsAreWhole()
+namespace {
+// Which edges of two controls are the same.
+enum class Edges : std::uint8_t { LeftAndWidth, Top, Height };
+} // namespace
+
+Q_DECLARE_METATYPE(Edges)
+
+void TestFitAtEveryDensity::controlsLineUp_data()
 {
-    TForm1 form(screenContext());
+    // Whatever the rounding of each scaled number, the edges the design gives alike stay alike:
+    // the About window's captions at 8, 8, 233 x 21 and 8, 32, 233 x 21 and its button at 352, 8;
+    // the day page's labels 437 x 23 at 2, 2 and 2, 196 and the status bar 23 high.
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<Edges>("edges");
+    QTest::newRow("version caption in the release date's column")
+        << true << "Panel1"
+        << "Panel2" << Edges::LeftAndWidth;
+    QTest::newRow("version caption as high as the release date") << true << "Panel1"
+                                                                 << "Panel2" << Edges::Height;
+    QTest::newRow("version caption level with the OK button") << true << "Panel1"
+                                                              << "Button1" << Edges::Top;
+    QTest::newRow("weekday in the day number's column") << false << "Label2"
+                                                        << "Label1" << Edges::LeftAndWidth;
+    QTest::newRow("weekday as high as the day number") << false << "Label2"
+                                                       << "Label1" << Edges::Height;
+    QTest::newRow("status bar as high as the day number") << false << "StatusBar1"
+                                                          << "Label1" << Edges::Height;
+}
+
+void TestFitAtEveryDensity::controlsLineUp()
+{
+    QFETCH(bool, about);
+    QFETCH(QString, name);
+    QFETCH(QString, other);
+    QFETCH(Edges, edges);
+    const DesktopContext context = m_desktop.context();
+    std::unique_ptr<QWidget> window;
+    if (about) {
+        window = std::make_unique<TForm2>(context.logicalDpi, context.devicePixelRatio);
+    } else {
+        auto form = std::make_unique<TForm1>(context);
+        form->Panel2->show();
+        window = std::move(form);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const auto *control = window->findChild<QWidget *>(name);
+    const auto *reference = window->findChild<QWidget *>(other);
+    QVERIFY(control && reference);
+    const QRect mine = control->geometry();
+    const QRect theirs = reference->geometry();
+    switch (edges) {
+    case Edges::LeftAndWidth:
+        QCOMPARE(mine.left(), theirs.left());
+        QCOMPARE(mine.width(), theirs.width());
+        break;
+    case Edges::Top:
+        QCOMPARE(mine.top(), theirs.top());
+        break;
+    case Edges::Height:
+        QCOMPARE(mine.height(), theirs.height());
+        break;
+    }
+}
+
+void TestFitAtEveryDensity::tabCaptionsAreWhole()
+{
+    TForm1 form(m_desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QTabBar *tabs = form.TabControl1->tabBar();
     QCOMPARE(tabs->count(), 12);
     QVERIFY(tabs->rect().contains(tabs->tabRect(tabs->count() - 1)));
+    // The design's tabs leave about four pixels on either side of their widest text.
+    const DesktopContext context = m_desktop.context();
+    const int margin = DesignScale(
+        QStringLiteral("MS Sans Serif"), 13, context.logicalDpi, context.devicePixelRatio)(4);
     for (int index = 0; index < tabs->count(); ++index) {
-        // The tab's own edges stay clear of its caption.
-        const QRect tab = tabs->tabRect(index).adjusted(1, 0, -1, 0);
+        const QRect tab = tabs->tabRect(index);
         const QRect text = tabs->style()->itemTextRect(
             tabs->fontMetrics(), tab, Qt::AlignCenter, true, tabs->tabText(index));
-        if (!tab.contains(text)) {
-            const QString fault = QStringLiteral("\"%1\" is %2 wide in a %3-pixel tab")
-                                      .arg(tabs->tabText(index))
-                                      .arg(text.width())
-                                      .arg(tabs->tabRect(index).width());
+        const int left = text.left() - tab.left();
+        const int right = tab.right() - text.right();
+        const bool wholeHeight = text.top() >= tab.top() && text.bottom() <= tab.bottom();
+        if (left < margin || right < margin || !wholeHeight) {
+            const QString fault
+                = QStringLiteral("\"%1\" leaves %2 and %3 pixels in a %4-pixel tab; "
+                                 "wanted %5 on each side")
+                      .arg(tabs->tabText(index))
+                      .arg(left)
+                      .arg(right)
+                      .arg(tab.width())
+                      .arg(margin);
             QFAIL(qPrintable(fault));
         }
     }
 }
 
-void TestDensityTable::mainWindowFitsTheScreen()
+void TestFitAtEveryDensity::mainWindowFitsTheScreen()
 {
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // In the screen's own pixels, as the screen's picture has them: its size in logical pixels is
@@ -209,5 +283,5 @@ void TestDensityTable::mainWindowFitsTheScreen()
     QVERIFY(window.width() <= screen.width() && window.height() <= screen.height());
 }
 
-QTEST_MAIN(TestDensityTable)
-#include "tst_densitytable.moc"
+QTEST_MAIN(TestFitAtEveryDensity)
+#include "tst_fitateverydensity.moc"

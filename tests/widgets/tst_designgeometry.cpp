@@ -1,3 +1,4 @@
+#include "desktopfixture.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/tabcontrol.h"
@@ -7,7 +8,6 @@
 #include <QFrame>
 #include <QScreen>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 // At 120 dpi, the density the windows were drawn at, they have the design's numbers. An X screen
@@ -15,7 +15,7 @@
 // screen that this test runs on (QT_FONT_DPI=120). A window's own size and a tab's width are the
 // design's exactly; a control's position and size are each less than a device pixel from the
 // design's values, as near as a grid of logical pixels 1.25 device pixels wide can come.
-class TestDesignDensity : public QObject
+class TestDesignGeometry : public QObject
 {
     Q_OBJECT
 
@@ -26,14 +26,16 @@ private Q_SLOTS:
     void tabs();
     void mainWindow_data();
     void mainWindow();
+    void monthPanelHasTheDesignWidth();
     void fonts_data();
     void fonts();
 
 private:
-    DesktopContext screenContext() const;
     qreal ratio() const { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
 
-    QTemporaryDir m_folder;
+    // At the density of the screen the test runs on.
+    const DesktopFixture m_desktop{QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)),
+        QGuiApplication::primaryScreen()->logicalDotsPerInch(), ratio()};
 };
 
 namespace {
@@ -66,25 +68,14 @@ QWidget *named(QWidget &window, const QString &name)
 
 } // namespace
 
-void TestDesignDensity::initTestCase()
+void TestDesignGeometry::initTestCase()
 {
     substituteDesignFonts();
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
     QCOMPARE(ratio(), 1.25);
 }
 
-DesktopContext TestDesignDensity::screenContext() const
-{
-    DesktopContext context;
-    context.clock = [] { return QDateTime(QDate(2024, 2, 28), QTime(13, 5, 9)); };
-    context.locale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
-    context.logicalDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    context.devicePixelRatio = ratio();
-    context.settingsPath = m_folder.filePath(QStringLiteral("Dgls141.ini"));
-    return context;
-}
-
-void TestDesignDensity::aboutWindow_data()
+void TestDesignGeometry::aboutWindow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("design");
@@ -95,11 +86,11 @@ void TestDesignDensity::aboutWindow_data()
     QTest::newRow("Memo1 in Panel5") << "Memo1" << QRect(3, 3, 446, 190);
 }
 
-void TestDesignDensity::aboutWindow()
+void TestDesignGeometry::aboutWindow()
 {
     QFETCH(QString, name);
     QFETCH(QRect, design);
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm2 form(context.logicalDpi, context.devicePixelRatio);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -113,9 +104,9 @@ void TestDesignDensity::aboutWindow()
         QFAIL(qPrintable(off));
 }
 
-void TestDesignDensity::tabs()
+void TestDesignGeometry::tabs()
 {
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QTabBar *tabs = form.TabControl1->tabBar();
@@ -127,7 +118,7 @@ void TestDesignDensity::tabs()
         qAbs(tabs->height() * ratio() - 23) < 1.0, qPrintable(QString::number(tabs->height())));
 }
 
-void TestDesignDensity::mainWindow_data()
+void TestDesignGeometry::mainWindow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("within");
@@ -151,12 +142,12 @@ void TestDesignDensity::mainWindow_data()
                                 << "Form1" << QRect(0, 286, 449, 23);
 }
 
-void TestDesignDensity::mainWindow()
+void TestDesignGeometry::mainWindow()
 {
     QFETCH(QString, name);
     QFETCH(QString, within);
     QFETCH(QRect, design);
-    TForm1 form(screenContext());
+    TForm1 form(m_desktop.context());
     form.Panel2->show();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -174,7 +165,19 @@ void TestDesignDensity::mainWindow()
         QFAIL(qPrintable(off));
 }
 
-void TestDesignDensity::fonts_data()
+void TestDesignGeometry::monthPanelHasTheDesignWidth()
+{
+    // The status bar's first panel is 80 wide, which holds "September" in the design's font.
+    TForm1 form(m_desktop.context());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QWidget *panel = form.findChild<QWidget *>(QStringLiteral("StatusBar1Panel0"));
+    QVERIFY(panel);
+    QVERIFY2(
+        qAbs(panel->width() * ratio() - 80) < 1.0, qPrintable(QString::number(panel->width())));
+}
+
+void TestDesignGeometry::fonts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("designHeight");
@@ -183,11 +186,11 @@ void TestDesignDensity::fonts_data()
     QTest::newRow("About window") << "Form2" << 13;
 }
 
-void TestDesignDensity::fonts()
+void TestDesignGeometry::fonts()
 {
     QFETCH(QString, name);
     QFETCH(int, designHeight);
-    const DesktopContext context = screenContext();
+    const DesktopContext context = m_desktop.context();
     TForm1 form1(context);
     TForm2 form2(context.logicalDpi, context.devicePixelRatio, &form1);
     form2.show();
@@ -201,5 +204,5 @@ void TestDesignDensity::fonts()
     QCOMPARE(logicalPixels * ratio(), qreal(designHeight));
 }
 
-QTEST_MAIN(TestDesignDensity)
-#include "tst_designdensity.moc"
+QTEST_MAIN(TestDesignGeometry)
+#include "tst_designgeometry.moc"
