@@ -275,9 +275,10 @@ void FrameFollower::look()
                 << now->maximizedHorizontally << "full screen" << now->fullScreen
                 << "by the window manager" << now->stateWrittenByManager;
         // A window manager that maximizes or restores a window says the state first, then gives
-        // the bounds (openbox, blackbox): those are looked at once it has.
-        if (m_lastShown && m_lastShown->normal() != now->normal()
-            && m_lastShown->inside == now->inside)
+        // the bounds (openbox, blackbox), now and then in more than one step (fluxbox, which
+        // maximizes again a window asked for bounds in between): they are looked at once it has
+        // configured the window after that.
+        if (m_lastShown && m_lastShown->normal() != now->normal())
             awaitAnswer();
         m_lastShown = now;
     }
