@@ -154,11 +154,18 @@ void TestWindowPlacement::maximizedStartRestoresToTheStoredBounds()
     });
     qInfo("start: %s", qPrintable(maximized.describe()));
     QVERIFY2(server.isMaximized(run.window()), qPrintable(maximized.describe()));
-    // Restored as by the title bar's button: the stored bounds, all of them.
-    server.askMaximized(run.window(), false);
-    const ServerFrame restored = run.awaitFrame([&](const ServerFrame &frame) {
+    // Restored as by the title bar's button: the stored bounds, all of them. fluxbox now and then
+    // loses a restore asked while it is still maximizing a new window, and maximizes it again: it
+    // is asked once more then, as a user clicks again.
+    const auto restoredAt = [&](const ServerFrame &frame) {
         return !server.isMaximizedAtAll(run.window()) && ProgramRun::within1(frame.outer(), stored);
-    });
+    };
+    server.askMaximized(run.window(), false);
+    ServerFrame restored = run.awaitFrame(restoredAt);
+    if (server.isMaximizedAtAll(run.window())) {
+        server.askMaximized(run.window(), false);
+        restored = run.awaitFrame(restoredAt);
+    }
     qInfo("restored: %s", qPrintable(restored.describe()));
     QVERIFY(run.close());
     const QString fileNow = QString::fromLatin1(readFileBytes(settingsPath()));
