@@ -169,7 +169,9 @@ void TestWindowPlacement::maximizedStartRestoresToTheStoredBounds()
     qInfo("restored: %s", qPrintable(restored.describe()));
     QVERIFY(run.close());
     const QString fileNow = QString::fromLatin1(readFileBytes(settingsPath()));
-    qInfo("file after the exit: %s", qPrintable(describe(storedBounds(settingsPath()))));
+    qInfo("file after the exit: %s, Maximized=%d",
+        qPrintable(describe(storedBounds(settingsPath()))),
+        fileNow.contains(QLatin1String("Maximized=1")) ? 1 : 0);
     QVERIFY2(
         !server.isMaximizedAtAll(run.window()) && ProgramRun::within1(restored.outer(), stored),
         qPrintable(
