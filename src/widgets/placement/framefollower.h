@@ -46,13 +46,15 @@ struct WindowOnServer
 // its inside, its frame and its state as the window manager makes them. And puts its frame where
 // it is wanted, by looking at what the window manager did rather than foretelling it: the window
 // is asked for its frame's bounds with the usual ICCCM means (north-west gravity, so the
-// position is the frame's), then, once the window manager has framed and shown it, the bounds it
-// really got are corrected by the difference. Window managers differ: pekwm and matchbox put the
-// inside at the corner asked for, blackbox gives a restored window the outer size as its inside.
-// A tiling window manager, or one that gives a main window the whole screen, keeps the window
-// where it wants it: a difference no frame explains is left as it is. Only a window in the normal
-// state, framed and shown, is looked at: KWin builds its frame at 1 x 1 in the screen's corner
-// before it moves it around the window, and a request for bounds would end a maximizing.
+// position is the frame's), then, once the window manager has framed and shown it, what is off
+// is asked again as the mapped window's request (a window manager may place a new window as it
+// likes: pekwm takes the corner for the inside's), and what is off after that is corrected by
+// the difference (matchbox puts the inside at the corner asked for, blackbox gives a restored
+// window the outer size as its inside). A tiling window manager, or one that gives a main window
+// the whole screen, keeps the window where it wants it: a difference no frame explains is left as
+// it is. Only a window in the normal state, framed and shown, is looked at: KWin builds its frame
+// at 1 x 1 in the screen's corner before it moves it around the window, and a request for bounds
+// would end a maximizing.
 //
 // Off X11 it is not active: it sees nothing and asks nothing.
 class FrameFollower final : public QObject, public QAbstractNativeEventFilter
