@@ -587,17 +587,22 @@ def table_rows(results):
         f"{paint.get('union', '?')}", "-", "-",
         f"clock panel {paint.get('clock', '?')} only", only_clock)
 
+    # Each row is judged by its own figure: how late the texts came, and how they stepped.
     delays = phase["delays"]
-    phase_ok = (phase["ticks"] >= PHASE_SECONDS - 2 and delays
-                and max(delays) <= PHASE_TARGET_MS and not phase["skipped"]
-                and not phase["repeated"] and not phase["unreadable"]
-                and not phase["wrong_second"])
+    phase_ok = (phase["ticks"] >= PHASE_SECONDS - 2 and bool(delays)
+                and max(delays) <= PHASE_TARGET_MS)
     delay_text = (f"max {max(delays)} ms, median {statistics.median(delays):g} ms"
                   if delays else "no ticks")
     row(f"clock phase, {phase['ticks']} ticks in {PHASE_SECONDS} s", delay_text, "-", "-",
         f"each <= {PHASE_TARGET_MS} ms", phase_ok)
-    row("clock steps", f"{phase['skipped']} skipped, {phase['repeated']} repeated", "-", "-",
-        "+1 s each", phase_ok)
+    steps_text = f"{phase['skipped']} skipped, {phase['repeated']} repeated"
+    if phase["unreadable"]:
+        steps_text += f", {phase['unreadable']} unreadable"
+    if phase["wrong_second"]:
+        steps_text += f", {phase['wrong_second']} off their second"
+    steps_ok = (bool(delays) and not phase["skipped"] and not phase["repeated"]
+                and not phase["unreadable"] and not phase["wrong_second"])
+    row("clock steps", steps_text, "-", "-", "+1 s each, in their second", steps_ok)
 
     unseen = results["unseen"]
     for name in ("minimized", "on another workspace"):
