@@ -17,10 +17,11 @@ It answers "pid N" once the program has started, "error TEXT" when a step failed
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time
+
+from run import stop
 
 
 def answer(text):
@@ -75,13 +76,8 @@ def main():
                 answer(f"error unknown command {command}")
         except (OSError, subprocess.CalledProcessError) as error:
             answer(f"error {error}")
-    if process.poll() is None:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-    answer(f"stopped {process.wait()}")
+    stop(process)
+    answer(f"stopped {process.returncode}")
     return 0
 
 
