@@ -37,7 +37,9 @@ bool prepareFillThreads()
     pool->setMaxThreadCount(1);
     pool->setExpiryTimeout(-1);
     const std::optional<int> before = threadCount();
-    pool->start([] {});
+    pool->start([] {
+        // Nothing to run: starting the thread is the point.
+    });
     const std::optional<int> after = threadCount();
     return !before || !after || *after > *before;
 #else

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <optional>
 #include <unistd.h>
 
 // The date's timer as the kernel holds it: on the wall clock, for the moment it is due, and
@@ -27,7 +26,7 @@ private Q_SLOTS:
 
 namespace {
 // What the kernel says of this process's newest timerfd: its clock, how it was set, the seconds
-// until it expires (0 when disarmed).
+// until it expires (0 when disarmed); -1 each when there is none.
 struct KernelTimer
 {
     int clock = -1;
@@ -35,7 +34,7 @@ struct KernelTimer
     qint64 secondsLeft = -1;
 };
 
-std::optional<KernelTimer> kernelTimer()
+KernelTimer kernelTimer()
 {
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     int newest = -1;
@@ -48,7 +47,7 @@ std::optional<KernelTimer> kernelTimer()
     }
     QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(newest));
     if (newest < 0 || !info.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {};
     KernelTimer timer;
     for (const QByteArray &line : info.readAll().split('\n')) {
         if (line.startsWith("clockid:"))
@@ -70,20 +69,19 @@ void TestWallClockTimer::kernelHoldsAWallClockTimerForTheMoment()
     QVERIFY(!timer.isActive());
     timer.start(int(tenHours * 1000));
     QVERIFY(timer.isActive());
-    const std::optional<KernelTimer> armed = kernelTimer();
-    QVERIFY(armed);
-    QCOMPARE(armed->clock, CLOCK_REALTIME);
+    const KernelTimer armed = kernelTimer();
+    QCOMPARE(armed.clock, CLOCK_REALTIME);
     // Absolute, and cancelled by a set clock: TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET.
-    QCOMPARE(armed->flags, 3);
-    QVERIFY2(armed->secondsLeft > tenHours - 60 && armed->secondsLeft <= tenHours,
-        QByteArray::number(armed->secondsLeft).constData());
+    QCOMPARE(armed.flags, 3);
+    QVERIFY2(armed.secondsLeft > tenHours - 60 && armed.secondsLeft <= tenHours,
+        QByteArray::number(armed.secondsLeft).constData());
 
     timer.stop();
     QVERIFY(!timer.isActive());
-    const std::optional<KernelTimer> stopped = kernelTimer();
-    QVERIFY(stopped);
-    QCOMPARE(stopped->secondsLeft, 0);
-    QCOMPARE(stopped->flags, 0);
+    const KernelTimer stopped = kernelTimer();
+    QCOMPARE(stopped.clock, CLOCK_REALTIME);
+    QCOMPARE(stopped.secondsLeft, 0);
+    QCOMPARE(stopped.flags, 0);
 }
 
 void TestWallClockTimer::dueNowFiresOnce()
@@ -93,7 +91,7 @@ void TestWallClockTimer::dueNowFiresOnce()
     timer.start(0);
     QTRY_COMPARE(fired.count(), 1);
     QVERIFY(!timer.isActive());
-    QCOMPARE(kernelTimer()->secondsLeft, 0);
+    QCOMPARE(kernelTimer().secondsLeft, 0);
 }
 
 void TestWallClockTimer::zoneChangeFiresOnlyWhileStarted()
