@@ -43,9 +43,6 @@ void WallClockTimer::start(int msecs)
     itimerspec when = {};
     when.it_value.tv_sec = time_t(due / 1000000000);
     when.it_value.tv_nsec = long(due % 1000000000);
-    // A timer due now still needs a time other than zero, which would disarm it.
-    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
-        when.it_value.tv_nsec = 1;
     ::timerfd_settime(m_timer.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr);
 }
 
