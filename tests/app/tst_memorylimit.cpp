@@ -25,9 +25,11 @@ private Q_SLOTS:
 };
 
 namespace {
-// Less than the stack a new thread needs (8 MiB by default), more than the few pages one run of
-// the program holds more or less than another.
-constexpr qint64 marginKiB = 1024;
+// Half the stack a new thread needs (8 MiB by default), so that no thread can start, and more
+// than one run of the program holds beyond another: on a busy machine what is loaded late (fonts,
+// the accessibility bridge) can come after the idle size was read, and a margin of 1 MiB then
+// ran out now and then.
+constexpr qint64 marginKiB = 4096;
 
 qint64 addressSpaceKiB(const QString &processId)
 {
