@@ -31,7 +31,8 @@ format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;
 fuzz) packages=("${build[@]}" clang libclang-rt-dev) ;;
 package) packages=("${build[@]}" dpkg-dev file) ;;
-bench) packages=("${build[@]}" "${display[@]}" python3 python3-xlib valgrind) ;;
+# The bench moves a program between two time zones of tzdata's.
+bench) packages=("${build[@]}" "${display[@]}" python3 python3-xlib valgrind tzdata) ;;
 *)
     echo "install-deps: unknown task: $1" >&2
     exit 2

@@ -1,4 +1,5 @@
 #include "app/displayprobe.h"
+#include "app/fillthreads.h"
 #include "app/programicon.h"
 #include "app/sessionhookup.h"
 #include "app/stopsignals.h"
@@ -13,9 +14,16 @@
 #include <QScreen>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
+    if (!prepareFillThreads()) {
+        std::fputs("dayglass: not enough memory to start a thread.\n", stderr);
+        // Without the exit handlers: the thread pool would wait at the end for the thread that
+        // never started.
+        std::_Exit(1);
+    }
     PreparedDisplay display = prepareDisplay();
     if (!display.found())
         return 1;

@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -63,6 +64,15 @@ MEMORY_TARGET = 1.0
 IDLE_CPU_TARGET = 0.7
 IDLE_INSTRUCTIONS_TARGET = 0.4
 UNSEEN_WAKEUPS_TARGET = 0
+# The next wake-up while unseen is at local midnight: as armed, within this much.
+NEXT_WAKEUP_SLACK_SECONDS = 2
+# Two zones 26 hours apart, whose dates differ at every moment: moving between them turns the
+# date. Debian's tzdata holds them.
+ZONE_FOLDER = "/usr/share/zoneinfo"
+WEST_ZONE = "Etc/GMT+12"
+EAST_ZONE = "Etc/GMT-14"
+DATE_TURN_TIMEOUT_SECONDS = 5 if QUICK else 10
+DATE_TURN_TARGET_MS = 100
 SHOWN_AGAIN_TARGET_MS = 100
 PHASE_TARGET_MS = 20
 SOAK_GROWTH_TARGET_KIB = 100
@@ -147,6 +157,43 @@ class MapWatcher:
         self.root.send_event(event, event_mask=X.SubstructureRedirectMask
                              | X.SubstructureNotifyMask)
         self.display.flush()
+
+    def watch_icon_name(self, window):
+        """Selects the window's property changes, beside the map and unmap events."""
+        window.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+        self.display.sync()
+
+    def icon_name(self, window):
+        """The name a taskbar shows for the window (the application title)."""
+        for name, kind in (("_NET_WM_ICON_NAME", "UTF8_STRING"), ("WM_ICON_NAME", "STRING")):
+            try:
+                prop = window.get_full_property(self.display.intern_atom(name),
+                                                self.display.intern_atom(kind))
+            except xerror.XError:
+                prop = None
+            if prop is not None and prop.value:
+                value = prop.value
+                return value.decode(errors="replace") if isinstance(value, bytes) else str(value)
+        return None
+
+    def wait_for_icon_name_change(self, window, old, timeout):
+        """Returns (epoch seconds when it was told, the new name) once the window's icon name is
+        another than old, or None."""
+        atoms = {self.display.intern_atom(name) for name in ("_NET_WM_ICON_NAME", "WM_ICON_NAME")}
+        deadline = time.monotonic() + timeout
+        while True:
+            while self.display.pending_events():
+                event = self.display.next_event()
+                if (event.type == X.PropertyNotify and event.window == window
+                        and event.atom in atoms):
+                    told = time.time()
+                    name = self.icon_name(window)
+                    if name is not None and name != old:
+                        return told, name
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            select.select([self.display], [], [], remaining)
 
     def minimize(self, window):
         # ICCCM's request to iconify: WM_CHANGE_STATE with IconicState.
@@ -408,6 +455,66 @@ def count_wakeups(pid):
     return main_thread_wakeups(pid) - before
 
 
+# The calls a thread sleeps in, by x86-64 number: where the timeout is, and whether it is a
+# number of milliseconds or the address of a timespec.
+SLEEPING_CALLS = {7: (2, "ms"), 271: (2, "timespec"), 232: (3, "ms"), 281: (3, "ms"),
+                  441: (3, "timespec")}
+
+
+def poll_timeout_seconds(pid):
+    """The timeout of the call the main thread sleeps in, as it was armed: None for no timeout
+    (or no such call), seconds otherwise."""
+    with open(f"/proc/{pid}/task/{pid}/syscall") as call:
+        fields = call.read().split()
+    if not fields or not fields[0].isdigit() or int(fields[0]) not in SLEEPING_CALLS:
+        return None
+    argument, kind = SLEEPING_CALLS[int(fields[0])]
+    value = int(fields[1 + argument], 16)
+    if kind == "ms":
+        value = value - (1 << 32) if value >= 1 << 31 else value
+        return None if value < 0 else value / 1000
+    if value == 0:
+        return None
+    with open(f"/proc/{pid}/mem", "rb") as memory:
+        memory.seek(value)
+        seconds, nanoseconds = struct.unpack("qq", memory.read(16))
+    return seconds + nanoseconds / 1e9
+
+
+def timer_descriptors_seconds(pid):
+    """The time left on each armed timerfd of the process (its fdinfo's it_value)."""
+    left = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{fd}") != "anon_inode:[timerfd]":
+                continue
+            with open(f"/proc/{pid}/fdinfo/{fd}") as info:
+                text = info.read()
+        except OSError:
+            continue
+        match = re.search(r"it_value: \((\d+), (\d+)\)", text)
+        if match and (int(match.group(1)) or int(match.group(2))):
+            left.append(int(match.group(1)) + int(match.group(2)) / 1e9)
+    return left
+
+
+def next_wakeup_seconds(pid):
+    """How long the main thread sleeps unless something it waits for arrives: the timeout of its
+    poll or the nearest of its timerfds, whichever is first; None when nothing times it."""
+    times = timer_descriptors_seconds(pid)
+    timeout = poll_timeout_seconds(pid)
+    if timeout is not None:
+        times.append(timeout)
+    return min(times) if times else None
+
+
+def seconds_to_local_midnight():
+    now = time.time()
+    today = time.localtime(now)
+    midnight = time.mktime((today.tm_year, today.tm_mon, today.tm_mday + 1, 0, 0, 0, 0, 0, -1))
+    return midnight - now
+
+
 def measure_unseen(session, dayglass):
     """Dayglass with its clock trace on: the main thread's wake-ups over UNSEEN_SECONDS while it
     is seen, minimized and on another workspace; and each time it is shown again, from the X
@@ -417,7 +524,8 @@ def measure_unseen(session, dayglass):
     process, _ = session.start(dayglass, CLOCK_TRACE, trace)
     watcher = session.watcher
     window = watcher.window
-    result = {"wakeups": {}, "shown_again_ms": {}, "right_time": {}}
+    result = {"wakeups": {}, "shown_again_ms": {}, "right_time": {}, "next_wakeup": {},
+              "to_midnight": {}}
     try:
         time.sleep(SETTLE_SECONDS)
         result["wakeups"]["visible"] = count_wakeups(process.pid)
@@ -429,6 +537,8 @@ def measure_unseen(session, dayglass):
                 sys.exit(f"bench: the window was not unmapped when {name}")
             time.sleep(UNSEEN_SETTLE_SECONDS)
             result["wakeups"][name] = count_wakeups(process.pid)
+            result["next_wakeup"][name] = next_wakeup_seconds(process.pid)
+            result["to_midnight"][name] = seconds_to_local_midnight()
             written = len(read_clock_trace(trace))
             show()
             mapped = watcher.wait_for_event(window, X.MapNotify)
@@ -452,6 +562,106 @@ def measure_unseen(session, dayglass):
                lambda: watcher.show_workspace(0))
     finally:
         stop(process)
+    return result
+
+
+def measure_date_turns(session, dayglass):
+    """Dayglass minimized in a mount namespace of its own (zonenamespace.py), whose /etc/localtime
+    the bench can change: how long after the time zone changes, and after the clock is set, the
+    date in the taskbar (the window's icon name, as the X server tells it) turns. The clock is
+    set to the time it reads, so that the machine's clock does not move (under a microsecond
+    back); the date turns then because the zone was changed before where no file watch sees it
+    (a bind mount), which only a program reading its zone anew notices. Setting the clock needs
+    CAP_SYS_TIME (root)."""
+    result = {"zone_ms": None, "zone_note": "", "clock_set_ms": None, "clock_set_note": "",
+              "titles": []}
+    zones = [os.path.join(ZONE_FOLDER, zone) for zone in (WEST_ZONE, WEST_ZONE, EAST_ZONE)]
+    if not all(os.path.exists(zone) for zone in zones):
+        result["zone_note"] = result["clock_set_note"] = f"no {ZONE_FOLDER} (tzdata)"
+        return result
+    scratch = os.path.join(session.scratch, "zones")
+    os.makedirs(scratch)
+    west, west_again, east = (shutil.copy(zone, os.path.join(scratch, name))
+                              for zone, name in zip(zones, ("west", "west-again", "east")))
+    namespace = ["unshare", "--mount"]
+    if os.geteuid() != 0:
+        namespace = ["unshare", "--user", "--map-root-user", "--mount"]
+    env, home = session.environment()
+    # The C library reads /etc/localtime only when TZ is not set.
+    env.pop("TZ", None)
+    watcher = session.watcher
+    watcher.drain()
+    helper = subprocess.Popen(
+        namespace + [SYSTEM_PYTHON if os.access(SYSTEM_PYTHON, os.X_OK) else sys.executable,
+                     os.path.join(HERE, "zonenamespace.py"), scratch, west, dayglass.path],
+        env=env, cwd=home, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL, text=True)
+
+    def ask(command):
+        helper.stdin.write(command + "\n")
+        helper.stdin.flush()
+        return helper.stdout.readline().strip()
+
+    try:
+        started = helper.stdout.readline().strip()
+        if not started.startswith("pid "):
+            note = started or f"{' '.join(namespace)} failed"
+            result["zone_note"] = result["clock_set_note"] = note
+            return result
+        pid = int(started.split()[1])
+        if watcher.wait_for_map(pid) is None:
+            sys.exit("bench: dayglass in its zone namespace mapped no window")
+        window = watcher.window
+        watcher.watch_icon_name(window)
+        time.sleep(SETTLE_SECONDS)
+        title = watcher.icon_name(window)
+        result["titles"].append(title)
+        watcher.drain()
+        watcher.minimize(window)
+        if watcher.wait_for_event(window, X.UnmapNotify) is None:
+            sys.exit("bench: the window was not unmapped when minimized")
+        time.sleep(UNSEEN_SETTLE_SECONDS)
+
+        answer = ask(f"zone {east}")
+        if not answer.startswith("done "):
+            result["zone_note"] = answer
+        else:
+            renamed = float(answer.split()[1])
+            turned = watcher.wait_for_icon_name_change(window, title, DATE_TURN_TIMEOUT_SECONDS)
+            if turned is None:
+                result["zone_note"] = f"none within {DATE_TURN_TIMEOUT_SECONDS} s"
+            else:
+                result["zone_ms"] = (turned[0] - renamed) * 1000
+                title = turned[1]
+                result["titles"].append(title)
+
+        answer = ask(f"hidden {west_again}")
+        if answer != "done":
+            result["clock_set_note"] = answer
+            return result
+        try:
+            set_at = time.time()
+            time.clock_settime_ns(time.CLOCK_REALTIME, time.clock_gettime_ns(time.CLOCK_REALTIME))
+        except PermissionError:
+            result["clock_set_note"] = "needs CAP_SYS_TIME (root)"
+            return result
+        turned = watcher.wait_for_icon_name_change(window, title, DATE_TURN_TIMEOUT_SECONDS)
+        if turned is None:
+            result["clock_set_note"] = f"none within {DATE_TURN_TIMEOUT_SECONDS} s"
+        else:
+            result["clock_set_ms"] = (turned[0] - set_at) * 1000
+            result["titles"].append(turned[1])
+    finally:
+        if helper.poll() is None:
+            try:
+                ask("stop")
+            except (BrokenPipeError, OSError):
+                pass
+            try:
+                helper.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+                helper.wait()
     return result
 
 
@@ -516,18 +726,21 @@ def measure(build_dir, dayglass, floor):
         soak = measure_soak(build_dir)
         print(f"  wake-ups while unseen, {UNSEEN_SECONDS} s each ...", flush=True)
         unseen = measure_unseen(session, dayglass)
+        print("  the date while minimized after a zone change and a clock set ...", flush=True)
+        date_turns = measure_date_turns(session, dayglass)
         print("  instructions under callgrind, one program after the other ...", flush=True)
         instructions = measure_instructions(session, [dayglass, floor])
     finally:
         session.close()
     return {"startup": startup, "idle": idle, "phase": phase, "soak": soak,
-            "instructions": instructions, "unseen": unseen}
+            "instructions": instructions, "unseen": unseen, "date_turns": date_turns}
 
 
 # The table ---------------------------------------------------------------------------------------
 
 def verdict(ok):
-    return "pass" if ok else "FAIL"
+    """pass or FAIL; None for a row that could not be measured here, which fails nothing."""
+    return "skip" if ok is None else "pass" if ok else "FAIL"
 
 
 def ratio_text(ratio, target):
@@ -587,23 +800,44 @@ def table_rows(results):
         f"{paint.get('union', '?')}", "-", "-",
         f"clock panel {paint.get('clock', '?')} only", only_clock)
 
+    # Each row is judged by its own figure: how late the texts came, and how they stepped.
     delays = phase["delays"]
-    phase_ok = (phase["ticks"] >= PHASE_SECONDS - 2 and delays
-                and max(delays) <= PHASE_TARGET_MS and not phase["skipped"]
-                and not phase["repeated"] and not phase["unreadable"]
-                and not phase["wrong_second"])
+    phase_ok = (phase["ticks"] >= PHASE_SECONDS - 2 and bool(delays)
+                and max(delays) <= PHASE_TARGET_MS)
     delay_text = (f"max {max(delays)} ms, median {statistics.median(delays):g} ms"
                   if delays else "no ticks")
     row(f"clock phase, {phase['ticks']} ticks in {PHASE_SECONDS} s", delay_text, "-", "-",
         f"each <= {PHASE_TARGET_MS} ms", phase_ok)
-    row("clock steps", f"{phase['skipped']} skipped, {phase['repeated']} repeated", "-", "-",
-        "+1 s each", phase_ok)
+    steps_text = f"{phase['skipped']} skipped, {phase['repeated']} repeated"
+    if phase["unreadable"]:
+        steps_text += f", {phase['unreadable']} unreadable"
+    if phase["wrong_second"]:
+        steps_text += f", {phase['wrong_second']} off their second"
+    steps_ok = (bool(delays) and not phase["skipped"] and not phase["repeated"]
+                and not phase["unreadable"] and not phase["wrong_second"])
+    row("clock steps", steps_text, "-", "-", "+1 s each, in their second", steps_ok)
 
     unseen = results["unseen"]
     for name in ("minimized", "on another workspace"):
         wakeups = unseen["wakeups"][name]
         row(f"wake-ups over {UNSEEN_SECONDS} s, {name} (main thread)", f"{wakeups}", "-", "-",
             f"{UNSEEN_WAKEUPS_TARGET}", wakeups <= UNSEEN_WAKEUPS_TARGET)
+    for name in ("minimized", "on another workspace"):
+        wakeup = unseen["next_wakeup"][name]
+        midnight = unseen["to_midnight"][name]
+        row(f"next wake-up, {name} (main thread, as armed)",
+            "none" if wakeup is None else f"in {wakeup:,.0f} s", "-", "-",
+            f"local midnight, in {midnight:,.0f} s",
+            wakeup is not None and abs(wakeup - midnight) <= NEXT_WAKEUP_SLACK_SECONDS)
+    turns = results["date_turns"]
+    for key, event in (("zone", "time zone changed"), ("clock_set", "clock set")):
+        delay = turns[f"{key}_ms"]
+        note = turns[f"{key}_note"]
+        measured = delay is not None or note.startswith("none within")
+        row(f"minimized, {event}: to the new date in the taskbar",
+            f"{delay:.0f} ms" if delay is not None else note, "-", "-",
+            f"<= {DATE_TURN_TARGET_MS} ms",
+            (delay is not None and delay <= DATE_TURN_TARGET_MS) if measured else None)
     for name, shown_again in (("minimized", "restored"),
                               ("on another workspace", "back on its workspace")):
         delay = unseen["shown_again_ms"][name]
@@ -641,6 +875,9 @@ def print_details(results):
           f"dayglass {idle['dayglass']['stat_cpu'] * 1000:.0f} ms, "
           f"floor {idle['floor']['stat_cpu'] * 1000:.0f} ms")
     print(f"clock delays (ms): {' '.join(str(delay) for delay in phase['delays'])}")
+    titles = results["date_turns"]["titles"]
+    if titles:
+        print("taskbar dates in the zone namespace: " + " -> ".join(str(t) for t in titles))
     wakeups = results["unseen"]["wakeups"]
     print(f"main-thread wake-ups over {UNSEEN_SECONDS} s: "
           + ", ".join(f"{name} {count}" for name, count in wakeups.items()))
@@ -673,7 +910,7 @@ def main():
     rows = table_rows(results)
     print_table(rows)
     print_details(results)
-    failed = [line[0] for line in rows if line[5] != "pass"]
+    failed = [line[0] for line in rows if line[5] == "FAIL"]
     if failed:
         print(f"\nbench: {len(failed)} row(s) missed the target")
         return 1

@@ -12,10 +12,10 @@
 namespace calendar {
 
 namespace {
-// Timers run on the monotonic clock, which stands still while the machine sleeps and does not
-// follow the wall clock when it is set. Looking again every hour keeps the date a taskbar shows
-// at most an hour late after either, for one wake-up an hour.
-constexpr int longestDateWait = 3600 * 1000;
+// A timer on the monotonic clock stands still while the machine sleeps and does not follow the
+// wall clock when it is set. Looking again every hour keeps the date a taskbar shows at most an
+// hour late after either, for one wake-up an hour.
+constexpr int longestMonotonicDateWait = 3600 * 1000;
 } // namespace
 
 ClockSchedule::ClockSchedule(CalendarView &view, NavigationState &state, ClockTimers &timers)
@@ -63,8 +63,8 @@ void ClockSchedule::dateChangeDue()
 {
     if (m_seen)
         return;
-    // Re-armed from the clock as it reads now: a timer that came early (the clock was set back)
-    // or late (the machine slept) still lands on the next midnight.
+    // Re-armed from the clock as it reads now: a timer that came early (the clock was set, the
+    // time zone changed) or late (the machine slept) still lands on the next midnight.
     const QDateTime now = m_view.currentDateTime();
     const auto rearm = qScopeGuard([this, &now] { armDateChange(now); });
     ShowTitleDate(m_view, m_state, now.date());
@@ -79,7 +79,9 @@ QString ClockSchedule::spokenTime(const QString &shown) const
 
 void ClockSchedule::armDateChange(const QDateTime &now)
 {
-    m_timers.startDateChange(std::min(msecsToNextDay(now), longestDateWait));
+    const int wait = msecsToNextDay(now);
+    m_timers.startDateChange(
+        m_timers.dateChangeFollowsClock() ? wait : std::min(wait, longestMonotonicDateWait));
 }
 
 } // namespace calendar

@@ -11,9 +11,10 @@ struct NavigationState;
 
 // When the clock runs. While the window can be seen it ticks on every wall-clock second. While
 // it cannot (minimized, on another workspace) nothing ticks and nothing is drawn: one timer
-// waits for the next midnight instead (an hour at most), for the date the taskbar shows as the
-// application title. Seen again, the clock shows the time at once and ticks on the second.
-// Starts unseen: a window is seen only once it has been shown.
+// waits for the next midnight instead, for the date the taskbar shows as the application title,
+// and fires before it only when the clock is set, the time zone changes or the machine resumes
+// (a timer that cannot tell those looks again every hour). Seen again, the clock shows the time
+// at once and ticks on the second. Starts unseen: a window is seen only once it has been shown.
 class ClockSchedule
 {
 public:

@@ -3,7 +3,8 @@
 namespace calendar {
 
 // What the clock's schedule needs of the window's timers: two single shots, the second's tick
-// and the change of the date.
+// and the change of the date. The date's timer counts wall-clock time: where it can, it fires at
+// once when the clock is set, the time zone changes or the machine resumes.
 class ClockTimers
 {
 public:
@@ -13,6 +14,8 @@ public:
     virtual void stopTick() = 0;
     virtual void startDateChange(int msecs) = 0;
     virtual void stopDateChange() = 0;
+    // Whether the date's timer fires for a set clock, a new time zone and a resume.
+    virtual bool dateChangeFollowsClock() const = 0;
 };
 
 } // namespace calendar

@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace settings {
+namespace files {
 
 // A file descriptor closed at the end of its scope.
 class Descriptor
@@ -48,4 +48,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace settings
+} // namespace files

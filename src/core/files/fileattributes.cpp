@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sys/xattr.h>
 
-namespace settings {
+namespace files {
 
 namespace {
 enum class Kind : std::uint8_t {
@@ -112,4 +112,4 @@ void copyExtendedAttributes(int from, int to, const QString &path, NotKept &notK
     }
 }
 
-} // namespace settings
+} // namespace files

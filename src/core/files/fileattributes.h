@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace settings {
+namespace files {
 
 // What a replace could not give the new file of the old one's.
 struct NotKept
@@ -29,4 +29,4 @@ struct NotKept
 // A file system that lists no attributes has none to keep.
 void copyExtendedAttributes(int from, int to, const QString &path, NotKept &notKept);
 
-} // namespace settings
+} // namespace files

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace settings {
+namespace files {
 
 namespace {
 // As many links as the kernel follows in one path.
@@ -194,4 +194,4 @@ std::optional<FileInFolder> walkToFile(const QString &path, MissingFolders missi
     return FileInFolder{std::move(at.folder), nativeName(file), at.path + u'/' + file};
 }
 
-} // namespace settings
+} // namespace files

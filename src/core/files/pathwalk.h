@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace settings {
+namespace files {
 
 // A file named by the folder that holds it, open, and its name there. Every later step of a load
 // or save (the read, the new file, the rename, the write in place) names the file within that
@@ -34,4 +34,4 @@ enum class MissingFolders : std::uint8_t {
 // that another user owns and that leads to a file or folder that is not theirs (or to none).
 std::optional<FileInFolder> walkToFile(const QString &path, MissingFolders missing);
 
-} // namespace settings
+} // namespace files

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace settings {
+namespace files {
 
 namespace {
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
@@ -324,4 +324,4 @@ ReplaceResult replaceRegularFile(const FileInFolder &file, const QByteArray &byt
     return writeInPlace(file, bytes, old, whyNot);
 }
 
-} // namespace settings
+} // namespace files

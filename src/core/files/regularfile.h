@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace settings {
+namespace files {
 
 // The settings file is only ever read from, or written as, a regular file. A FIFO would hold the
 // start forever, a device would read without end, and replacing either would put a regular file
@@ -91,4 +91,4 @@ enum class ReplaceResult : std::uint8_t {
 ReplaceResult replaceRegularFile(
     const FileInFolder &file, const QByteArray &bytes, RegularFile old);
 
-} // namespace settings
+} // namespace files

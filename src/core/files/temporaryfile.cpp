@@ -12,7 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-namespace settings {
+namespace files {
 
 namespace {
 constexpr int hexDigits = 16;
@@ -251,4 +251,4 @@ bool TemporaryFile::renameOverFile()
     return true;
 }
 
-} // namespace settings
+} // namespace files

@@ -8,7 +8,7 @@
 #include <QString>
 #include <sys/types.h>
 
-namespace settings {
+namespace files {
 
 // The new content of a file, written beside it and put in its place only when complete.
 //
@@ -66,4 +66,4 @@ bool isTemporaryName(QByteArrayView name, QByteArrayView fileName);
 // rename and the removal) when it shows the owner this run's new file shows there.
 QByteArray setAsideName(QByteArrayView fileName);
 
-} // namespace settings
+} // namespace files

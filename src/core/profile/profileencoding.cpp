@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace settings {
+namespace profile {
 
 namespace {
 constexpr qsizetype markSize = 2;
@@ -70,4 +70,4 @@ QByteArray encodedProfile(const ProfileText &like, const QByteArray &text)
     return bytes;
 }
 
-} // namespace settings
+} // namespace profile

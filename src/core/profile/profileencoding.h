@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-namespace settings {
+namespace profile {
 
 // The profile format also comes in UTF-16 with a byte-order mark (FF FE little endian, FE FF big
 // endian). Such a file is read and changed as UTF-8 text and written back in its own encoding,
@@ -23,4 +23,4 @@ ProfileText decodedProfile(const QByteArray &fileBytes);
 // The file's bytes for `text` in `like`'s encoding.
 QByteArray encodedProfile(const ProfileText &like, const QByteArray &text);
 
-} // namespace settings
+} // namespace profile

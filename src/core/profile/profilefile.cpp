@@ -4,7 +4,7 @@
 #include "core/profile/profileencoding.h"
 #include "core/profile/profiletext.h"
 
-namespace settings {
+namespace profile {
 
 std::optional<QByteArray> savedProfile(
     const QByteArray &fileBytes, const QList<ProfileEntry> &entries)
@@ -21,7 +21,7 @@ std::optional<QByteArray> savedProfile(
         text = std::move(*changed);
     }
     QByteArray bytes = encodedProfile(profile, text);
-    if (bytes.size() > maxSettingsFileSize)
+    if (bytes.size() > files::maxSettingsFileSize)
         return std::nullopt;
     return bytes;
 }
@@ -35,14 +35,15 @@ QByteArray ProfileFile::readText() const
     if (m_path.isEmpty())
         return {};
     // The file the links lead to, read without following a link that appeared since.
-    const std::optional<FileInFolder> file = walkToFile(m_path, MissingFolders::NoFile);
+    const std::optional<files::FileInFolder> file
+        = files::walkToFile(m_path, files::MissingFolders::NoFile);
     if (!file)
         return {};
-    RegularFile read = readRegularFile(*file);
+    files::RegularFile read = files::readRegularFile(*file);
     // A save that died between the two renames of a replace left the old file aside.
-    if (read.state == RegularFile::State::Missing)
-        read = readSetAside(*file);
-    if (read.state != RegularFile::State::Read)
+    if (read.state == files::RegularFile::State::Missing)
+        read = files::readSetAside(*file);
+    if (read.state != files::RegularFile::State::Read)
         return {};
     return decodedProfile(read.bytes).text;
 }
@@ -57,16 +58,16 @@ bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
     QString target;
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (replaceOnce(entries, target)) {
-        case ReplaceResult::Replaced:
+        case files::ReplaceResult::Replaced:
             return true;
-        case ReplaceResult::Failed:
+        case files::ReplaceResult::Failed:
             return false;
-        case ReplaceResult::RemovedSinceRead:
+        case files::ReplaceResult::RemovedSinceRead:
             qWarning("dayglass: another program removed %s during the save, so the save is "
                      "refused",
                 qPrintable(target));
             return false;
-        case ReplaceResult::ChangedSinceRead:
+        case files::ReplaceResult::ChangedSinceRead:
             break;
         }
     }
@@ -76,21 +77,23 @@ bool ProfileFile::writeStrings(const QList<ProfileEntry> &entries)
     return false;
 }
 
-ReplaceResult ProfileFile::replaceOnce(const QList<ProfileEntry> &entries, QString &target) const
+files::ReplaceResult ProfileFile::replaceOnce(
+    const QList<ProfileEntry> &entries, QString &target) const
 {
-    const std::optional<FileInFolder> file = walkToFile(m_path, MissingFolders::Made);
-    if (!file || !restoreSetAside(*file))
-        return ReplaceResult::Failed;
+    const std::optional<files::FileInFolder> file
+        = files::walkToFile(m_path, files::MissingFolders::Made);
+    if (!file || !files::restoreSetAside(*file))
+        return files::ReplaceResult::Failed;
     target = file->path;
     // The file as it is now, in the folder the walk reached, never through a link that appeared
     // since.
-    RegularFile old = readRegularFile(*file);
-    if (old.state == RegularFile::State::Refused)
-        return ReplaceResult::Failed;
+    files::RegularFile old = files::readRegularFile(*file);
+    if (old.state == files::RegularFile::State::Refused)
+        return files::ReplaceResult::Failed;
     const std::optional<QByteArray> bytes = savedProfile(old.bytes, entries);
     if (!bytes)
-        return ReplaceResult::Failed;
-    return replaceRegularFile(*file, *bytes, std::move(old));
+        return files::ReplaceResult::Failed;
+    return files::replaceRegularFile(*file, *bytes, std::move(old));
 }
 
-} // namespace settings
+} // namespace profile

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace settings {
+namespace profile {
 
 // One key of a save and the text it is set to.
 struct ProfileEntry
@@ -55,9 +55,9 @@ public:
 
 private:
     // `target` is set to the path of the file that the links lead to.
-    ReplaceResult replaceOnce(const QList<ProfileEntry> &entries, QString &target) const;
+    files::ReplaceResult replaceOnce(const QList<ProfileEntry> &entries, QString &target) const;
 
     QString m_path;
 };
 
-} // namespace settings
+} // namespace profile

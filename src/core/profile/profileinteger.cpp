@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-namespace settings {
+namespace profile {
 
 namespace {
 int hexDigitValue(QChar c)
@@ -87,4 +87,4 @@ bool profileBoolean(const QString &text)
     return profileInteger(text, 0) != 0;
 }
 
-} // namespace settings
+} // namespace profile

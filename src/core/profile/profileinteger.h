@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace settings {
+namespace profile {
 
 // A settings value read as a 32-bit integer. A text longer than two characters that begins with
 // "0x" or "0X" reads as if it began with "$". After optional leading spaces the text is either "$"
@@ -14,4 +14,4 @@ qint32 profileInteger(const QString &text, qint32 fallback);
 // An integer with fallback 0; true when it is not 0 ("2" is true, "yes" is false).
 bool profileBoolean(const QString &text);
 
-} // namespace settings
+} // namespace profile

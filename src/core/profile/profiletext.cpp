@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-namespace settings {
+namespace profile {
 
 namespace {
 constexpr qsizetype maxValueLength = 1023;
@@ -261,4 +261,4 @@ std::optional<QByteArray> withProfileValue(
     return result;
 }
 
-} // namespace settings
+} // namespace profile

@@ -5,7 +5,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace settings {
+namespace profile {
 
 // The text of a settings file in the Windows profile (INI) format, read and changed the way the
 // Windows profile functions do it, byte for byte where they leave the file alone (QSettings would
@@ -36,4 +36,4 @@ QString profileValue(
 std::optional<QByteArray> withProfileValue(
     const QByteArray &bytes, QStringView section, QStringView key, QStringView value);
 
-} // namespace settings
+} // namespace profile

@@ -84,7 +84,7 @@ PropertiesToWrite propertiesOf(const SettingsWindow &window, Settings &settings)
 bool writeSettings(SettingsWindow &window, Settings &settings)
 {
     // Composed whole, then written with one replace: a refused save leaves the file as it was.
-    QList<ProfileEntry> entries;
+    QList<profile::ProfileEntry> entries;
     std::optional<PropertiesToWrite> written;
     for (const SettingsKey &key : settingsKeys) {
         if (!key.bound && !key.option) {
@@ -99,19 +99,20 @@ bool writeSettings(SettingsWindow &window, Settings &settings)
             entries.append({key.section, key.name,
                 written->values.*key.option ? QStringLiteral("1") : QStringLiteral("0")});
     }
-    return ProfileFile(window.settingsFilePath()).writeStrings(entries);
+    return profile::ProfileFile(window.settingsFilePath()).writeStrings(entries);
 }
 } // namespace
 
 void LoadSettings(Settings &settings, const QString &path)
 {
     // Read once, so that a file replaced during the load cannot give some keys of each version.
-    const QByteArray text = ProfileFile(path).readText();
+    const QByteArray text = profile::ProfileFile(path).readText();
     for (const SettingsKey &key : settingsKeys) {
         if (!key.bound && !key.option)
             continue;
-        const qint32 value = profileInteger(
-            profileValue(text, QString(key.section), QString(key.name), QString()), key.fallback);
+        const qint32 value = profile::profileInteger(
+            profile::profileValue(text, QString(key.section), QString(key.name), QString()),
+            key.fallback);
         if (key.bound)
             settings.*key.bound = value;
         else

@@ -1,5 +1,6 @@
 #include "widgets/calendar/windowclock.h"
 
+#include "core/calendar/wallclocktimer.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/defaulthandler.h"
 
@@ -14,14 +15,12 @@ WindowClock::WindowClock(QWidget *window, QTimer *tick, StatusBarPanel *clockPan
     : QObject(window)
     , m_window(window)
     , m_tick(tick)
-    , m_dateChange(new QTimer(this))
+    , m_dateChange(new calendar::WallClockTimer(calendar::localZonePath(), this))
     , m_clockPanel(clockPanel)
     , m_schedule(view, state, *this)
 {
     m_dateChange->setObjectName(QStringLiteral("dateChangeTimer"));
-    m_dateChange->setSingleShot(true);
-    m_dateChange->setTimerType(Qt::PreciseTimer);
-    connect(m_dateChange, &QTimer::timeout, this, &WindowClock::dateChange);
+    connect(m_dateChange, &calendar::WallClockTimer::timeout, this, &WindowClock::dateChange);
     clockPanel->setSpokenText(
         [this, clockPanel] { return m_schedule.spokenTime(clockPanel->text()); });
     m_window->installEventFilter(this);
@@ -98,4 +97,9 @@ void WindowClock::startDateChange(int msecs)
 void WindowClock::stopDateChange()
 {
     m_dateChange->stop();
+}
+
+bool WindowClock::dateChangeFollowsClock() const
+{
+    return m_dateChange->followsWallClock();
 }

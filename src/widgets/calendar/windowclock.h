@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
+namespace calendar {
+class WallClockTimer;
+}
+
 class QTimer;
 class QWidget;
 class QWindow;
@@ -15,8 +19,9 @@ class StatusBarPanel;
 // shown, not minimized and exposed. On X a window that is minimized or on another workspace is
 // unmapped, which Qt reports as no longer exposed; on Wayland Qt does the same where the
 // compositor says the window is suspended. The tick timer is the window's; the date's is this
-// object's own. A child of the window that the window destroys first. While unseen the clock
-// panel's screen-reader text is read from the clock, and nothing else of Qt's wakes the program.
+// object's own, on the wall clock. A child of the window that the window destroys first. While
+// unseen the clock panel's screen-reader text is read from the clock, and nothing else of Qt's
+// wakes the program.
 class WindowClock final : public QObject, private calendar::ClockTimers
 {
     Q_OBJECT
@@ -40,10 +45,11 @@ private:
     void stopTick() override;
     void startDateChange(int msecs) override;
     void stopDateChange() override;
+    bool dateChangeFollowsClock() const override;
 
     QWidget *m_window;
     QTimer *m_tick;
-    QTimer *m_dateChange;
+    calendar::WallClockTimer *m_dateChange;
     StatusBarPanel *m_clockPanel;
     QPointer<QWindow> m_watchedHandle;
     calendar::ClockSchedule m_schedule;

@@ -14,9 +14,11 @@ struct FakeClockTimers : calendar::ClockTimers
     void stopTick() override { tick.reset(); }
     void startDateChange(int msecs) override { dateChange = msecs; }
     void stopDateChange() override { dateChange.reset(); }
+    bool dateChangeFollowsClock() const override { return followsClock; }
 
     std::optional<int> tick;
     std::optional<int> dateChange;
+    bool followsClock = true;
 };
 
 class TestClockSchedule : public QObject
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void midnightWhileUnseenChangesOnlyTheTitle();
     void dateTimerLandsOnMidnightAgain_data();
     void dateTimerLandsOnMidnightAgain();
+    void monotonicDateTimerLooksEveryHour_data();
+    void monotonicDateTimerLooksEveryHour();
     void screenReaderHearsTheTimeNow();
 };
 
@@ -87,14 +91,16 @@ void TestClockSchedule::unseenWindowWaitsOnlyForTheDate()
     Fixture f;
     QVERIFY(!f.schedule.isSeen());
     QVERIFY(!f.timers.tick);
-    // Midnight is hours away: it looks again in an hour, in case the machine sleeps meanwhile.
-    QCOMPARE(f.timers.dateChange, hour);
+    // Midnight is hours away, and nothing before it: the timer fires early by itself when the
+    // clock is set, the time zone changes or the machine resumes.
+    constexpr int toMidnight = ((10 * 60 + 54) * 60 + 50) * 1000 + 600 + 2;
+    QCOMPARE(f.timers.dateChange, toMidnight);
 
     f.schedule.setSeen(true);
     f.view.now = f.view.now.addSecs(5);
     f.schedule.setSeen(false);
     QVERIFY(!f.timers.tick);
-    QCOMPARE(f.timers.dateChange, hour);
+    QCOMPARE(f.timers.dateChange, toMidnight - 5000);
     // A tick already on its way as the window went writes nothing and arms nothing.
     const QString shown = f.view.timePanel;
     f.view.now = f.view.now.addSecs(1);
@@ -131,7 +137,7 @@ void TestClockSchedule::midnightWhileUnseenChangesOnlyTheTitle()
     QCOMPARE(f.view.applicationTitle, QStringLiteral("2/29/24"));
     QCOMPARE(f.view.timePanel, shown);
     QVERIFY(!f.timers.tick);
-    QCOMPARE(f.timers.dateChange, hour);
+    QCOMPARE(f.timers.dateChange, day);
 
     // Seen the next morning: the time and the date of now.
     f.view.now = utc(QDate(2024, 3, 1), QTime(7, 30));
@@ -145,10 +151,13 @@ void TestClockSchedule::dateTimerLandsOnMidnightAgain_data()
     QTest::addColumn<QDateTime>("due");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("nextIn");
-    QTest::newRow("early: the clock was set back")
+    QTest::newRow("early: the clock was set on")
         << utc(QDate(2024, 2, 28), QTime(23, 40)) << "2/28/24" << 20 * 60 * 1000 + 2;
+    QTest::newRow("early: a time zone where it is tomorrow already")
+        << QDateTime(QDate(2024, 2, 29), QTime(3, 5), QTimeZone("Pacific/Kiritimati")) << "2/29/24"
+        << (20 * 60 + 55) * 60 * 1000 + 2;
     QTest::newRow("late: the machine slept past midnight")
-        << utc(QDate(2024, 2, 29), QTime(7, 15)) << "2/29/24" << hour;
+        << utc(QDate(2024, 2, 29), QTime(7, 15)) << "2/29/24" << (16 * 60 + 45) * 60 * 1000 + 2;
     QTest::newRow("days late") << utc(QDate(2024, 3, 2), QTime(23, 59, 59)) << "3/2/24" << 1002;
 }
 
@@ -162,6 +171,32 @@ void TestClockSchedule::dateTimerLandsOnMidnightAgain()
     f.schedule.dateChangeDue();
     QCOMPARE(f.view.applicationTitle, title);
     QCOMPARE(f.timers.dateChange, nextIn);
+}
+
+void TestClockSchedule::monotonicDateTimerLooksEveryHour_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("midnight hours away: an hour")
+        << utc(QDate(2024, 2, 28), QTime(13, 5, 9, 400)) << hour;
+    QTest::newRow("midnight within the hour: midnight")
+        << utc(QDate(2024, 2, 28), QTime(23, 40)) << 20 * 60 * 1000 + 2;
+}
+
+// A timer that knows nothing of the wall clock cannot tell a set clock or a resume: it looks
+// again at least every hour.
+void TestClockSchedule::monotonicDateTimerLooksEveryHour()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, wait);
+    Fixture f;
+    f.timers.followsClock = false;
+    f.view.now = now;
+    f.schedule.dateChangeDue();
+    QCOMPARE(f.timers.dateChange, wait);
+    f.schedule.setSeen(true);
+    f.schedule.setSeen(false);
+    QCOMPARE(f.timers.dateChange, wait);
 }
 
 void TestClockSchedule::screenReaderHearsTheTimeNow()

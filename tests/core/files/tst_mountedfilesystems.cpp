@@ -197,7 +197,7 @@ private:
 
 bool setTop(const QString &path, int top)
 {
-    return writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+    return writeString(profile::ProfileFile(path), QStringLiteral("Properties"),
         QStringLiteral("Top"), QString::number(top));
 }
 

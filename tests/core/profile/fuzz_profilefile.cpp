@@ -42,26 +42,25 @@ void writeAndReadBack(
     const QByteArray &bytes, const QString &section, const QString &key, const QString &value)
 {
     const QString otherKey
-        = settings::profileValue(bytes, section, QStringLiteral("Left"), fallback);
-    const QString otherSection = settings::profileValue(
+        = profile::profileValue(bytes, section, QStringLiteral("Left"), fallback);
+    const QString otherSection = profile::profileValue(
         bytes, QStringLiteral("Application"), QStringLiteral("Version"), fallback);
 
-    const std::optional<QByteArray> written
-        = settings::withProfileValue(bytes, section, key, value);
+    const std::optional<QByteArray> written = profile::withProfileValue(bytes, section, key, value);
     if (!written)
         return;
     if (readsBackAsWritten(value))
-        check(settings::profileValue(*written, section, key, fallback) == value);
-    check(settings::profileValue(*written, section, QStringLiteral("Left"), fallback) == otherKey);
-    check(settings::profileValue(
+        check(profile::profileValue(*written, section, key, fallback) == value);
+    check(profile::profileValue(*written, section, QStringLiteral("Left"), fallback) == otherKey);
+    check(profile::profileValue(
               *written, QStringLiteral("Application"), QStringLiteral("Version"), fallback)
         == otherSection);
     // Writing the same value again finds the key where the first write put it.
-    check(settings::withProfileValue(*written, section, key, value) == written);
+    check(profile::withProfileValue(*written, section, key, value) == written);
 }
 // The keys of a save, one of them with a value taken from the input (which may be one the
 // format refuses, such as a line break).
-QList<settings::ProfileEntry> saveEntries(const QByteArray &bytes)
+QList<profile::ProfileEntry> saveEntries(const QByteArray &bytes)
 {
     const QString value = QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 12)));
     return {
@@ -76,10 +75,10 @@ QList<settings::ProfileEntry> saveEntries(const QByteArray &bytes)
 }
 
 std::optional<QByteArray> savedOneAtATime(
-    QByteArray bytes, const QList<settings::ProfileEntry> &entries)
+    QByteArray bytes, const QList<profile::ProfileEntry> &entries)
 {
-    for (const settings::ProfileEntry &entry : entries) {
-        std::optional<QByteArray> next = settings::savedProfile(bytes, {entry});
+    for (const profile::ProfileEntry &entry : entries) {
+        std::optional<QByteArray> next = profile::savedProfile(bytes, {entry});
         if (!next)
             return std::nullopt;
         bytes = std::move(*next);
@@ -136,12 +135,12 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
     const bool regular = node == Node::Regular || node == Node::LinkToRegular;
     const QString target = node == Node::Regular ? path : path + QStringLiteral(".other");
 
-    settings::ProfileFile file(path);
+    profile::ProfileFile file(path);
     const QString top
         = readString(file, QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
     QString storedTop = fallback;
     if (regular)
-        storedTop = settings::profileValue(settings::decodedProfile(bytes).text,
+        storedTop = profile::profileValue(profile::decodedProfile(bytes).text,
             QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
     check(top == storedTop);
     const QString left
@@ -160,11 +159,11 @@ void throughTheFileLayer(Node node, const QByteArray &bytes)
     if (node == Node::Regular) {
         // The same save as one replace and as one replace per key, on the file itself: a key in
         // place, one that may be refused, a new section (the rest is compared in memory above).
-        const QList<settings::ProfileEntry> all = saveEntries(bytes);
-        const QList<settings::ProfileEntry> entries = {all[2], all[3], all[4]};
+        const QList<profile::ProfileEntry> all = saveEntries(bytes);
+        const QList<profile::ProfileEntry> entries = {all[2], all[3], all[4]};
         check(QFile::remove(path) && makeNode(node, path, bytes));
         bool allWritten = true;
-        for (const settings::ProfileEntry &entry : entries) {
+        for (const profile::ProfileEntry &entry : entries) {
             if (!(allWritten = writeString(file, entry.section, entry.key, entry.value)))
                 break;
         }
@@ -187,20 +186,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    const QString top = settings::profileValue(
+    const QString top = profile::profileValue(
         bytes, QStringLiteral("Properties"), QStringLiteral("Top"), fallback);
     check(top.size() <= 1023);
-    settings::profileInteger(top, 1);
-    settings::profileBoolean(top);
-    settings::profileInteger(QString::fromLatin1(bytes), 1);
+    profile::profileInteger(top, 1);
+    profile::profileBoolean(top);
+    profile::profileInteger(QString::fromLatin1(bytes), 1);
 
     writeAndReadBack(
         bytes, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32"));
     writeAndReadBack(bytes, QStringLiteral("Größe"), QStringLiteral("Weiß"),
         QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 12))));
 
-    const QList<settings::ProfileEntry> entries = saveEntries(bytes);
-    check(settings::savedProfile(bytes, entries) == savedOneAtATime(bytes, entries));
+    const QList<profile::ProfileEntry> entries = saveEntries(bytes);
+    check(profile::savedProfile(bytes, entries) == savedOneAtATime(bytes, entries));
 
     // The last byte chooses the kind of node; the rest is the file.
     if (!bytes.isEmpty()) {

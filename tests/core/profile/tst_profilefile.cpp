@@ -126,7 +126,7 @@ QByteArray utf16(const QString &text, bool littleEndian)
 }
 
 // The keys of a save in normal window state, in their order.
-QList<settings::ProfileEntry> saveOf(const QString &top)
+QList<profile::ProfileEntry> saveOf(const QString &top)
 {
     const QString a = QStringLiteral("Application");
     const QString p = QStringLiteral("Properties");
@@ -160,7 +160,7 @@ void TestProfileFile::saveTopUnder(
     else
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     {
         const FaultGuard injected(fault);
         QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
@@ -195,7 +195,7 @@ void TestProfileFile::cleanup()
 
 void TestProfileFile::readingMissingFile()
 {
-    const settings::ProfileFile profile(m_dir->filePath(QStringLiteral("missing/Dgls141.ini")));
+    const profile::ProfileFile profile(m_dir->filePath(QStringLiteral("missing/Dgls141.ini")));
     QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         fallback);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
@@ -252,7 +252,7 @@ void TestProfileFile::saveKeepsEverythingElseByteForByte()
 
     QVERIFY(writeFileBytes(filePath(), before));
     for (int round = 1; round <= 2; ++round) {
-        settings::ProfileFile profile(filePath());
+        profile::ProfileFile profile(filePath());
         for (const auto &[section, key, value] : save)
             QVERIFY(writeString(profile, section, key, value));
         // The second save finds every key and writes the same bytes again.
@@ -279,7 +279,7 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime_data()
     QTest::newRow("UTF-16 big endian") << "\xFE\xFF" + utf16(text, false) << QStringList();
     // The save would cross the size bound at its third key: none of it is written.
     QByteArray nearTheBound = "[Properties]\r\n;";
-    nearTheBound += QByteArray(settings::maxSettingsFileSize - 100 - nearTheBound.size(), 'x');
+    nearTheBound += QByteArray(files::maxSettingsFileSize - 100 - nearTheBound.size(), 'x');
     QTest::newRow("near the 4 MiB bound") << nearTheBound << QStringList();
 }
 
@@ -287,7 +287,7 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
 {
     QFETCH(QByteArray, before);
     QFETCH(QStringList, firstEntry);
-    QList<settings::ProfileEntry> entries;
+    QList<profile::ProfileEntry> entries;
     if (!firstEntry.isEmpty())
         entries.append({firstEntry[0], firstEntry[1], firstEntry[2]});
     entries += saveOf(QStringLiteral("32"));
@@ -295,9 +295,9 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
 
     // One key at a time, each a replace of its own, stopping at the first refused.
     QVERIFY(writeFileBytes(filePath(), before));
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     bool allWritten = true;
-    for (const settings::ProfileEntry &entry : std::as_const(entries)) {
+    for (const profile::ProfileEntry &entry : std::as_const(entries)) {
         allWritten = writeString(profile, entry.section, entry.key, entry.value);
         if (!allWritten)
             break;
@@ -307,7 +307,7 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
     QVERIFY(writeFileBytes(filePath(), before));
     QCOMPARE(profile.writeStrings(entries), allWritten);
     QCOMPARE(readFileBytes(filePath()), allWritten ? oneAtATime : before);
-    QCOMPARE(settings::savedProfile(before, entries),
+    QCOMPARE(profile::savedProfile(before, entries),
         allWritten ? std::optional(oneAtATime) : std::nullopt);
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
 }
@@ -315,7 +315,7 @@ void TestProfileFile::oneReplaceEqualsOneKeyAtATime()
 void TestProfileFile::newFileAndFolderAreCreated()
 {
     const QString path = m_dir->filePath(QStringLiteral("config/dayglass/Dgls141.ini"));
-    settings::ProfileFile profile(path);
+    profile::ProfileFile profile(path);
     QVERIFY(writeString(
         profile, QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("1.41")));
     QVERIFY(writeString(
@@ -339,7 +339,7 @@ void TestProfileFile::readOnlyFileIsRefused()
     auto restore
         = qScopeGuard([&] { QFile::setPermissions(filePath(), readOnlyMode | QFile::WriteOwner); });
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     QVERIFY(!writeString(
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(!writeString(
@@ -379,7 +379,7 @@ void TestProfileFile::unwritableFolderWritesOnlyInPlace()
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
     const struct stat old = statusOf(path);
 
-    settings::ProfileFile profile(path);
+    profile::ProfileFile profile(path);
     QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
                  QStringLiteral("32")),
         fileExists);
@@ -401,7 +401,7 @@ void TestProfileFile::symbolicLinkStaysALink()
     QVERIFY(writeFileBytes(target, "[Properties]\nTop=1\n"));
     QVERIFY(QFile::link(target, link));
 
-    settings::ProfileFile profile(link);
+    profile::ProfileFile profile(link);
     QVERIFY(writeString(
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(link).isSymLink());
@@ -416,7 +416,7 @@ void TestProfileFile::danglingLinkCreatesItsTarget()
     const QString target = m_dir->filePath(QStringLiteral("real/settings.ini"));
     QVERIFY(QFile::link(target, filePath()));
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     QVERIFY(writeString(
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QVERIFY(QFileInfo(filePath()).isSymLink());
@@ -429,7 +429,7 @@ void TestProfileFile::permissionBitsAreKept()
     QVERIFY(writeFileBytes(filePath(), "[Properties]\nTop=1\n"));
     QVERIFY(QFile::setPermissions(filePath(), mode));
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     QVERIFY(writeString(
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     QCOMPARE(readFileBytes(filePath()), QByteArray("[Properties]\nTop=32\n"));
@@ -446,7 +446,7 @@ void TestProfileFile::ownerAndGroupAreKept()
     QCOMPARE(::chown(QFile::encodeName(filePath()).constData(), nobody, nobody), 0);
     QVERIFY(QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner));
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     QVERIFY(writeString(
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("32")));
     struct stat status = {};
@@ -486,7 +486,7 @@ void TestProfileFile::refusedStepLeavesTheFileAsItWas()
     const QByteArray before = "; mine\r\n[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(path, before));
 
-    settings::ProfileFile profile(path);
+    profile::ProfileFile profile(path);
     {
         const FaultGuard injected({fault, fileSystem}, folder);
         std::optional<FileSizeLimit> limit;
@@ -520,7 +520,7 @@ void TestProfileFile::utf16Reading()
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
     QVERIFY(writeFileBytes(filePath(), file));
-    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+    QCOMPARE(readString(profile::ProfileFile(filePath()), QStringLiteral("Properties"),
                  QStringLiteral("Top"), fallback),
         expected);
 }
@@ -541,7 +541,7 @@ void TestProfileFile::utf16Writing()
         = file(QStringLiteral("; \U0001F600 kept\r\n[Properties]\r\nTop=1\r\n"));
     QVERIFY(writeFileBytes(filePath(), before));
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     QVERIFY(writeString(
         profile, QStringLiteral("Properties"), QStringLiteral("Top"), QStringLiteral("\u20ac")));
     QVERIFY(writeString(
@@ -574,10 +574,10 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
     useMemoryFolder();
     const QByteArray before = "[Properties]\r\nTop=1\r\n";
     QVERIFY(writeFileBytes(filePath(), before));
-    const QList<QList<settings::ProfileEntry>> saves
+    const QList<QList<profile::ProfileEntry>> saves
         = {saveOf(QStringLiteral("100")), saveOf(QStringLiteral("-200"))};
-    const std::optional<QByteArray> first = settings::savedProfile(before, saves[0]);
-    const std::optional<QByteArray> second = settings::savedProfile(before, saves[1]);
+    const std::optional<QByteArray> first = profile::savedProfile(before, saves[0]);
+    const std::optional<QByteArray> second = profile::savedProfile(before, saves[1]);
     if (!first || !second)
         QFAIL("the two saves cannot be composed");
     const QList<QByteArray> whole = {before, *first, *second};
@@ -590,7 +590,7 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
         if (child == 0) {
             ::close(saved[0]);
             const FaultGuard injected(fileSystem);
-            settings::ProfileFile profile(filePath());
+            profile::ProfileFile profile(filePath());
             for (int save = 0;; ++save) {
                 if (!profile.writeStrings(saves[save % 2]) || ::write(saved[1], "s", 1) != 1)
                     ::_exit(1);
@@ -615,7 +615,7 @@ void TestProfileFile::killedSaveLeavesNoTemporaryFile()
         QVERIFY(whole.contains(readFileBytes(filePath())));
     }
     const FaultGuard injected(fileSystem);
-    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saves[0]));
+    QVERIFY(profile::ProfileFile(filePath()).writeStrings(saves[0]));
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
 }
 
@@ -644,7 +644,7 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     QVERIFY(locked.open(QIODevice::ReadOnly));
     QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
 
-    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
+    QVERIFY(profile::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
     QStringList expected = others + QStringList{"Dgls141.ini", inProgress};
     expected.sort();
     QCOMPARE(folderEntries(), expected);
@@ -653,7 +653,7 @@ void TestProfileFile::staleTemporaryFilesAreSwept()
     // leaves its file to the next run.
     const QString diedMeanwhile = QStringLiteral("Dgls141.ini.00000000deadbeef.tmp");
     QVERIFY(writeFileBytes(m_dir->filePath(diedMeanwhile), "x"));
-    QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("6"))));
+    QVERIFY(profile::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("6"))));
     QVERIFY(folderEntries().contains(diedMeanwhile));
 }
 
@@ -684,15 +684,15 @@ void TestProfileFile::newFileWhileItIsWritten()
     {
         const FaultGuard injected(fileSystem);
         const BeforeFileSyncs meanwhile(look);
-        QVERIFY(settings::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
+        QVERIFY(profile::ProfileFile(filePath()).writeStrings(saveOf(QStringLiteral("5"))));
     }
     if (fileSystem == InjectedFault::None) {
         QCOMPARE(entries, QStringList());
         return;
     }
     QCOMPARE(entries.size(), 1);
-    QVERIFY(settings::isTemporaryName(
-        QFile::encodeName(entries.first()), QByteArrayView("Dgls141.ini")));
+    QVERIFY(
+        files::isTemporaryName(QFile::encodeName(entries.first()), QByteArrayView("Dgls141.ini")));
     QVERIFY(locked);
 }
 
@@ -747,7 +747,7 @@ void TestProfileFile::longNamesAreSaved()
 
     {
         const FaultGuard injected(fileSystem);
-        QVERIFY(writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+        QVERIFY(writeString(profile::ProfileFile(path), QStringLiteral("Properties"),
             QStringLiteral("Top"), QStringLiteral("32")));
     }
     QCOMPARE(readFileBytes(target), QByteArray("[Properties]\r\nTop=32\r\n"));
@@ -942,7 +942,7 @@ void TestProfileFile::groupTheSaverIsNotInIsKept()
         const bool dropped
             = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
         ::_exit(dropped
-                    && writeString(settings::ProfileFile(path), QStringLiteral("Properties"),
+                    && writeString(profile::ProfileFile(path), QStringLiteral("Properties"),
                         QStringLiteral("Top"), QStringLiteral("32"))
                 ? 0
                 : 1);
@@ -965,7 +965,7 @@ void TestProfileFile::failedFolderSyncIsSaidAndTheSaveStands()
     QTest::ignoreMessage(QtWarningMsg,
         QRegularExpression(QStringLiteral(
             "^dayglass: the folder .* was not synced after the save: Input/output error$")));
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     {
         const FaultGuard injected(InjectedFault::FailingFolderSync);
         QVERIFY(writeString(
@@ -1073,7 +1073,7 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^dayglass: ")));
     else
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
-    const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
+    const QList<profile::ProfileEntry> entries = saveOf(QStringLiteral("32"));
     QByteArray theirs;
     int changed = 0;
     const auto theirSave = [&] {
@@ -1111,7 +1111,7 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
     {
         const FaultGuard injected(fileSystem);
         const BeforeFileSyncs meanwhile(theirSave);
-        saved = settings::ProfileFile(filePath()).writeStrings(entries);
+        saved = profile::ProfileFile(filePath()).writeStrings(entries);
     }
     mapping.reset();
     QCOMPARE(changed, changes);
@@ -1121,7 +1121,7 @@ void TestProfileFile::anotherProgramsChangeIsNotOverwritten()
         return;
     }
     QCOMPARE(saved, changes == 1);
-    const std::optional<QByteArray> ours = settings::savedProfile(theirs, entries);
+    const std::optional<QByteArray> ours = profile::savedProfile(theirs, entries);
     QVERIFY(ours);
     QCOMPARE(readFileBytes(filePath()), saved ? *ours : theirs);
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
@@ -1180,7 +1180,7 @@ void TestProfileFile::rootFollowsOnlyTrustedLinks()
     QCOMPARE(::chown(QFile::encodeName(config).constData(), folderOwner, folderOwner), 0);
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
 
-    settings::ProfileFile profile(path);
+    profile::ProfileFile profile(path);
     QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         followed ? QStringLiteral("7") : fallback);
     QCOMPARE(writeString(profile, QStringLiteral("Properties"), QStringLiteral("Top"),
@@ -1242,7 +1242,7 @@ void TestProfileFile::rootNeverFollowsALinkSwappedInMeanwhile()
     };
     const bool stays = !swapped.endsWith(QLatin1String(".ini"));
 
-    settings::ProfileFile profile(home + u'/' + below);
+    profile::ProfileFile profile(home + u'/' + below);
     {
         const BeforeNextOpenOf meanwhile("Dgls141.ini", swap);
         QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
@@ -1287,7 +1287,7 @@ void TestProfileFile::linkToANameOfNoValidTextIsRefused()
     QVERIFY(write(mangled, other));
     QCOMPARE(::symlink(target.constData(), QFile::encodeName(filePath()).constData()), 0);
 
-    settings::ProfileFile profile(filePath());
+    profile::ProfileFile profile(filePath());
     QCOMPARE(readString(profile, QStringLiteral("Properties"), QStringLiteral("Top"), fallback),
         fallback);
     QVERIFY(!writeString(
@@ -1307,7 +1307,7 @@ void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted_data()
     QTest::newRow("told 1 byte, holding 1 kB: read whole, and saved whole") << start
             + QByteArray(1000, 'x') + "\r\n" << true;
     QTest::newRow("told 1 byte, holding past 4 MiB (grown while read): read as none, never saved")
-        << start + QByteArray(settings::maxSettingsFileSize, 'x') << false;
+        << start + QByteArray(files::maxSettingsFileSize, 'x') << false;
 }
 
 void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted()
@@ -1319,18 +1319,18 @@ void TestProfileFile::sizeTheFileSystemTellsIsNotTrusted()
     QFETCH(bool, readable);
     useMemoryFolder();
     QVERIFY(writeFileBytes(filePath(), before));
-    const QList<settings::ProfileEntry> entries = saveOf(QStringLiteral("32"));
+    const QList<profile::ProfileEntry> entries = saveOf(QStringLiteral("32"));
     QString top;
     bool saved = false;
     {
         const FaultGuard injected(InjectedFault::ShrunkenSize);
-        top = readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+        top = readString(profile::ProfileFile(filePath()), QStringLiteral("Properties"),
             QStringLiteral("Top"), fallback);
-        saved = settings::ProfileFile(filePath()).writeStrings(entries);
+        saved = profile::ProfileFile(filePath()).writeStrings(entries);
     }
     QCOMPARE(top, readable ? QStringLiteral("7") : fallback);
     QCOMPARE(saved, readable);
-    const std::optional<QByteArray> whole = settings::savedProfile(before, entries);
+    const std::optional<QByteArray> whole = profile::savedProfile(before, entries);
     QCOMPARE(readFileBytes(filePath()), readable && whole ? *whole : before);
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
 }
@@ -1360,7 +1360,7 @@ void TestProfileFile::refusedRenameOverAFileNeverLeavesNoFile()
     QVERIFY(writeFileBytes(filePath(), before));
     const auto save = [&](const QString &top) {
         const FaultGuard injected(InjectedFault::NoRenameOver);
-        return settings::ProfileFile(filePath()).writeStrings(saveOf(top));
+        return profile::ProfileFile(filePath()).writeStrings(saveOf(top));
     };
     if (diesAtRename > 0) {
         const pid_t child = ::fork();
@@ -1384,12 +1384,12 @@ void TestProfileFile::refusedRenameOverAFileNeverLeavesNoFile()
         QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("Dgls141.ini.old.tmp")), before));
         QVERIFY(writeFileBytes(filePath(), "[Properties]\r\nTop=100\r\n"));
     }
-    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+    QCOMPARE(readString(profile::ProfileFile(filePath()), QStringLiteral("Properties"),
                  QStringLiteral("Top"), fallback),
         leftAside ? QStringLiteral("100") : QStringLiteral("1"));
 
     QVERIFY(save(QStringLiteral("32")));
-    QCOMPARE(readString(settings::ProfileFile(filePath()), QStringLiteral("Properties"),
+    QCOMPARE(readString(profile::ProfileFile(filePath()), QStringLiteral("Properties"),
                  QStringLiteral("Top"), fallback),
         QStringLiteral("32"));
     QCOMPARE(folderEntries(), QStringList{"Dgls141.ini"});
@@ -1431,7 +1431,7 @@ void TestProfileFile::everyStepOfAWriteInPlaceIsChecked()
                                           "in place: %1$")
                                .arg(failed)));
 
-    settings::ProfileFile profile(path);
+    profile::ProfileFile profile(path);
     {
         const FaultGuard injected(fault);
         std::optional<FileSizeLimit> limit;

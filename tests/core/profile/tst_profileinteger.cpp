@@ -72,7 +72,7 @@ void TestProfileInteger::integer()
 {
     QFETCH(QString, text);
     QFETCH(qint32, expected);
-    QCOMPARE(settings::profileInteger(text, fallback), expected);
+    QCOMPARE(profile::profileInteger(text, fallback), expected);
 }
 
 void TestProfileInteger::boolean_data()
@@ -95,7 +95,7 @@ void TestProfileInteger::boolean()
 {
     QFETCH(QString, text);
     QFETCH(bool, expected);
-    QCOMPARE(settings::profileBoolean(text), expected);
+    QCOMPARE(profile::profileBoolean(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestProfileInteger)

@@ -102,7 +102,7 @@ void TestProfileText::reading()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(settings::profileValue(file, section, key, fallback), expected);
+    QCOMPARE(profile::profileValue(file, section, key, fallback), expected);
 }
 
 void TestProfileText::writing_data()
@@ -128,7 +128,7 @@ void TestProfileText::writing()
     QFETCH(bool, written);
     QFETCH(QByteArray, after);
     const std::optional<QByteArray> changed
-        = settings::withProfileValue(before, section, key, value);
+        = profile::withProfileValue(before, section, key, value);
     QCOMPARE(changed.has_value(), written);
     if (changed)
         QCOMPARE(*changed, after);

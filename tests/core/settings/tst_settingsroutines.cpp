@@ -364,7 +364,7 @@ bool makeNode(NodeKind kind, const QString &path)
     case NodeKind::OversizedFile: {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write("[Properties]\r\nTop=5\r\n") > 0
-            && file.resize(settings::maxSettingsFileSize + 1);
+            && file.resize(files::maxSettingsFileSize + 1);
     }
     }
     return false;
@@ -458,7 +458,7 @@ void TestSettingsRoutines::refusedSaveLeavesTheFileAsItWas_data()
     QTest::addColumn<rlim_t>("fileSizeLimit");
     const QByteArray small = "; mine\r\n[Properties]\r\nTop=20\r\nLeft=30\r\n";
     QByteArray nearTheBound = "[Properties]\r\nTop=20\r\n;";
-    nearTheBound += QByteArray(settings::maxSettingsFileSize - 60 - nearTheBound.size(), 'x');
+    nearTheBound += QByteArray(files::maxSettingsFileSize - 60 - nearTheBound.size(), 'x');
     const rlim_t none = RLIM_INFINITY;
     QTest::newRow("the file turns read-only while the window is read")
         << small << InjectedFault::None << true << false << none;

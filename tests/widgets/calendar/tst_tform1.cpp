@@ -1,3 +1,4 @@
+#include "core/calendar/wallclocktimer.h"
 #include "tform1fixture.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/statusbar.h"
@@ -85,7 +86,9 @@ void TestTForm1::designTexts()
     QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
     // Not yet shown, nobody sees the clock: it waits, and only the date is looked at.
     QVERIFY(!form.Timer1->isActive());
-    QVERIFY(form.findChild<QTimer *>(QStringLiteral("dateChangeTimer"))->isActive());
+    const auto *dateChange
+        = form.findChild<calendar::WallClockTimer *>(QStringLiteral("dateChangeTimer"));
+    QVERIFY(dateChange && dateChange->isActive());
 
     // Every component can be found by its design name, inside the component the design nests it
     // in (Timer1 and PopupMenu1 are only owned by the window).

@@ -1,3 +1,4 @@
+#include "core/calendar/wallclocktimer.h"
 #include "tform1fixture.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "xserverview.h"
@@ -69,7 +70,7 @@ void TestUnseenClock::unseenWindowKeepsOnlyTheDate()
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
     auto *clock = fixture.child<StatusBarPanel>(QStringLiteral("StatusBar1Panel1"));
-    auto *dateChange = fixture.child<QTimer>(QStringLiteral("dateChangeTimer"));
+    auto *dateChange = fixture.child<calendar::WallClockTimer>(QStringLiteral("dateChangeTimer"));
     QVERIFY(clock && dateChange);
     QCOMPARE(clock->text(), QStringLiteral("11:59:58 PM"));
     QVERIFY(form.Timer1->isActive());
