@@ -407,6 +407,33 @@ public:
         sync();
     }
 
+    // Takes `window` in hand as ICCCM has a window manager say it: WM_STATE normal.
+    void takeInHand(WId window)
+    {
+        const uint32_t normalState[] = {1, XCB_WINDOW_NONE};
+        const xcb_atom_t wmState = atom("WM_STATE");
+        xcb_change_property(
+            m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), wmState, wmState, 32, 2, normalState);
+        sync();
+    }
+
+    // Writes the state of `window` (_NET_WM_STATE) as the window manager, the atoms `names`; or,
+    // with `deleted`, deletes it, as blackbox ends a state.
+    void writeState(WId window, std::initializer_list<const char *> names, bool deleted = false)
+    {
+        const xcb_atom_t state = atom("_NET_WM_STATE");
+        if (deleted) {
+            xcb_delete_property(m_c, xcb_window_t(window), state);
+        } else {
+            std::vector<xcb_atom_t> atoms;
+            for (const char *name : names)
+                atoms.push_back(atom(name));
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), state,
+                XCB_ATOM_ATOM, 32, uint32_t(atoms.size()), atoms.data());
+        }
+        sync();
+    }
+
 private:
     struct Disconnect
     {
