@@ -105,19 +105,22 @@ void TestWindowPlacement::initTestCase()
 void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas_data()
 {
     QTest::addColumn<QRect>("bounds");
-    QTest::newRow("away from every edge") << stored;
+    QTest::addColumn<int>("starts");
+    QTest::newRow("away from every edge") << stored << 5;
     // Where a window manager that takes the corner asked for as the inside's would push the
-    // title bar off the screen, and the program then move it down.
-    QTest::newRow("near the top edge (Top=10 Left=300)") << QRect(300, 10, 521, 383);
+    // title bar off the screen, and the program then move it down. A second start from the file
+    // the first left shows whether it creeps.
+    QTest::newRow("near the top edge (Top=10 Left=300)") << QRect(300, 10, 521, 383) << 2;
 }
 
 void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas()
 {
     QFETCH(QRect, bounds);
+    QFETCH(int, starts);
     const QByteArray file = programFile(bounds);
     QVERIFY(writeFileBytes(settingsPath(), file));
     QString measured;
-    for (int round = 1; round <= 5; ++round) {
+    for (int round = 1; round <= starts; ++round) {
         ProgramRun run(m_config.path());
         QVERIFY(run.awaitListed());
         const ServerFrame frame = m_tiling
