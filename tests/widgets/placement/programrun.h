@@ -107,10 +107,7 @@ public:
     }
 
     // Stops the program as a session's end or `kill` does; true when it ended normally.
-    bool terminate()
-    {
-        return m_program.signal(SIGTERM) && m_program.ended(0, 20000);
-    }
+    bool terminate() { return m_program.signal(SIGTERM) && m_program.ended(0, 20000); }
 
     QString errorOutput()
     {
