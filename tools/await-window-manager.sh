@@ -7,7 +7,7 @@
 # it reads its settings, and never manages a window mapped meanwhile (Debian 13's took 150 ms; a
 # panel that a test mapped then never made the work area smaller). So ready is when it manages a
 # window: a probe window is mapped, anew after 0.3 s, 0.6 s, 1.2 s..., until the window manager
-# gives it WM_STATE.
+# gives it WM_STATE and maps it.
 set -euo pipefail
 
 manager=${1:?usage: tools/await-window-manager.sh PID}
@@ -33,6 +33,12 @@ while waiting; do
     for _ in $(seq "$patience"); do
         [[ -n $id ]] || id=$(sed -n 's/^Outer window is \(0x[0-9a-f]*\),.*/\1/p' "$probeOutput")
         if [[ -n $id ]] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
+            # Mapped too before it goes: Window Maker, whose probe went away between the two, now
+            # and then kept the server grabbed, and no client could connect any more.
+            until xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; do
+                waiting || { kill "$probe" 2>/dev/null; exit 1; }
+                sleep 0.05
+            done
             managed=true
             break
         fi

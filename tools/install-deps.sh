@@ -18,10 +18,12 @@ build) packages=("${build[@]}") ;;
 run) packages=("${build[@]}" qt6-wayland) ;;
 # The other desktops the tests start (tools/with-desktop.sh): i3, and weston with Qt's Wayland
 # plugin; i3-msg comes with i3-wm. Then the window managers the placement tests meet: the
-# stacking ones users run, KDE's with its Breeze frames, and KDE's Wayland compositor.
+# stacking ones users run (pekwm and matchbox put a window's inside at the corner asked for,
+# Window Maker takes a maximized state in one direction, blackbox restores to other bounds), KDE's
+# with its Breeze frames, and KDE's Wayland compositor.
 test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
     file i3-wm weston qt6-wayland adwaita-qt6
-    xfwm4 icewm mutter fluxbox
+    xfwm4 icewm mutter fluxbox pekwm wmaker blackbox matchbox-window-manager
     kwin-x11 kwin-style-breeze
     kwin-wayland
     "${fuse[@]}") ;;

@@ -8,6 +8,10 @@
 #   mutter       Xvfb with GNOME's window manager in its X11 mode
 #   fluxbox      Xvfb with fluxbox and its toolbar
 #   kwin         Xvfb with KDE's window manager (kwin_x11) and its Breeze frames
+#   pekwm        Xvfb with pekwm, which sets no _NET_FRAME_EXTENTS
+#   wmaker       Xvfb with Window Maker and its dock
+#   blackbox     Xvfb with blackbox and its toolbar
+#   matchbox     Xvfb with matchbox, which gives a main window the whole screen
 #   noanswer     Xvfb with the tests' own window manager, which lists the frame request among
 #                what it supports but never answers it ($DAYGLASS_TEST_WINDOW_MANAGER)
 #   lateanswer   the same window manager answering the frame request only after 500 ms
@@ -30,10 +34,12 @@ shift
 
 declare -A packagesOf=([openbox]=openbox [i3]=i3-wm [i3floating]=i3-wm [xfwm4]=xfwm4
     [icewm]=icewm [mutter]=mutter [fluxbox]=fluxbox [kwin]="kwin-x11 kwin-style-breeze"
+    [pekwm]=pekwm [wmaker]=wmaker [blackbox]=blackbox [matchbox]=matchbox-window-manager
     [noanswer]=xvfb [lateanswer]=xvfb [emptyanswer]=xvfb [weston]=weston
     [kwinwayland]=kwin-wayland [bare]=xvfb)
 declare -A commandOf=([openbox]=openbox [i3]=i3 [i3floating]=i3 [xfwm4]=xfwm4 [icewm]=icewm
-    [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [noanswer]=Xvfb [lateanswer]=Xvfb
+    [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [pekwm]=pekwm [wmaker]=wmaker
+    [blackbox]=blackbox [matchbox]=matchbox-window-manager [noanswer]=Xvfb [lateanswer]=Xvfb
     [emptyanswer]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb)
 [[ -n "${packagesOf[$desktop]:-}" ]] || { echo "with-desktop: unknown desktop: $desktop" >&2; exit 2; }
 read -r -a packages <<<"${packagesOf[$desktop]}"
@@ -163,6 +169,12 @@ xfwm4)
     ;;
 icewm) icewm >"$workdir/desktop.log" 2>&1 & ;;
 fluxbox) fluxbox >"$workdir/desktop.log" 2>&1 & ;;
+pekwm) pekwm >"$workdir/desktop.log" 2>&1 & ;;
+# Debian's wmaker is a script that lays out the home's GNUstep folder, then becomes the window
+# manager itself.
+wmaker) wmaker >"$workdir/desktop.log" 2>&1 & ;;
+blackbox) blackbox >"$workdir/desktop.log" 2>&1 & ;;
+matchbox) matchbox-window-manager >"$workdir/desktop.log" 2>&1 & ;;
 mutter)
     privateBus
     DBUS_SESSION_BUS_ADDRESS=$busAddress mutter --x11 --replace --sm-disable \

@@ -4,6 +4,7 @@
 #include "app/sessionhookup.h"
 #include "app/stopsignals.h"
 #include "app/xsmpclient.h"
+#include "core/scalefactor.h"
 #include "core/settings/settingsfilepath.h"
 #include "widgets/about/tform2.h"
 #include "widgets/calendar/tform1.h"
@@ -29,6 +30,12 @@ int main(int argc, char *argv[])
     // A file-size limit (ulimit -f) must refuse a save with the box, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     const QByteArray sessionManager = takeSessionManagerAddress();
+    // Read by Qt as the application starts: a factor it cannot draw with is replaced first.
+    const QString refusal = scalefactor::refusalOf(qgetenv("QT_SCALE_FACTOR"));
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refusal));
+        qputenv("QT_SCALE_FACTOR", "1");
+    }
     QApplication application(argc, argv);
     display.opened();
     substituteDesignFonts();

@@ -1,10 +1,10 @@
 #include "widgets/x11iconname.h"
+#include "xserverview.h"
 
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 // A window's icon text reaches X twice, as Qt's _NET_WM_ICON_NAME and as the ICCCM WM_ICON_NAME
@@ -21,43 +21,21 @@ private Q_SLOTS:
 };
 
 namespace {
-
-xcb_connection_t *connection()
+// On Qt's own connection, so that what Qt has asked is done before it is read back.
+XServerView qtServer()
 {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return XServerView(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+}
+
+ServerProperty readProperty(const QWidget &window, xcb_atom_t name)
+{
+    return qtServer().propertyOf(window.winId(), name);
 }
 
 xcb_atom_t atom(const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection(),
-        xcb_intern_atom(connection(), 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
+    return qtServer().atom(name);
 }
-
-struct Property
-{
-    xcb_atom_t type = XCB_ATOM_NONE;
-    QByteArray bytes;
-};
-
-Property readProperty(const QWidget &window, xcb_atom_t name)
-{
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection(),
-        xcb_get_property(connection(), 0, static_cast<xcb_window_t>(window.winId()), name,
-            XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-        nullptr);
-    Property found;
-    if (reply) {
-        found.type = reply->type;
-        found.bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-            xcb_get_property_value_length(reply));
-    }
-    std::free(reply);
-    return found;
-}
-
 } // namespace
 
 void TestX11IconName::initTestCase()
@@ -92,7 +70,7 @@ void TestX11IconName::bothNamesCarryTheText()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     window.setWindowIconText(text);
-    const Property icccm = readProperty(window, XCB_ATOM_WM_ICON_NAME);
+    const ServerProperty icccm = readProperty(window, XCB_ATOM_WM_ICON_NAME);
     QCOMPARE(icccm.type, atom(type.constData()));
     QCOMPARE(icccm.bytes, bytes);
     QCOMPARE(readProperty(window, atom("_NET_WM_ICON_NAME")).bytes, text.toUtf8());

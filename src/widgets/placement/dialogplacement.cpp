@@ -2,7 +2,7 @@
 
 #include "core/about/placement.h"
 #include "widgets/placement/frameextents.h"
-#include "widgets/placement/x11frame.h"
+#include "widgets/placement/framefollower.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -11,7 +11,7 @@
 
 namespace {
 // How far a window manager may put a frame off the place asked for by its own rounding (fluxbox,
-// now and then, a pixel).
+// now and then, a pixel): remembered as shown, such a place would creep at each showing.
 constexpr int windowManagerSlack = 2;
 } // namespace
 
@@ -27,12 +27,10 @@ DialogPlacement::~DialogPlacement() = default;
 void DialogPlacement::placeForShowing()
 {
     (void)m_dialog.winId();
-    QWindow *native = m_dialog.windowHandle();
-    // Followed anew at each showing, which may have a native window of its own.
-    m_x11Frame
-        = std::make_unique<X11Frame>(m_dialog, [this](const QMargins &frame) { frameTold(frame); });
-    native->installEventFilter(this);
-    m_placeBeforeCorrection.reset();
+    // Followed anew at each showing, which has a native window of its own.
+    m_follower = std::make_unique<FrameFollower>(m_dialog, [this] { followed(); });
+    m_shownPlace.reset();
+    m_decoration.reset();
     if (m_lastPlace) {
         placeFrameAt(*m_lastPlace);
         return;
@@ -47,95 +45,64 @@ void DialogPlacement::placeForShowing()
 
 bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    QWindow *native = m_dialog.windowHandle();
     // Hidden by the program, not by the window system: mutter says a window is minimized while
     // it builds its frame, and the showing goes on.
     if (watched == &m_dialog && event->type() == QEvent::Hide && !event->spontaneous()) {
-        // A window manager may put the frame a pixel off the place asked for (fluxbox, now and
-        // then): remembered as shown, such a place would creep at each showing. Only a move of
-        // more than that is the user's.
-        m_lastPlace = straysFromAsked(m_shownPlace) ? m_shownPlace : m_askedPlace;
+        // Only a move farther than a window manager's rounding is the user's.
+        const QPoint off = m_shownPlace.value_or(m_wantedPlace) - m_wantedPlace;
+        const bool moved = qAbs(off.x()) > windowManagerSlack || qAbs(off.y()) > windowManagerSlack;
+        m_lastPlace = moved ? *m_shownPlace : m_wantedPlace;
         m_centredWith.reset();
-        m_x11Frame.reset();
-        if (native)
-            native->removeEventFilter(this);
+        m_follower.reset();
     } else if (watched == &m_dialog
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        rememberPlace();
-    } else if (m_x11Frame && watched == native && event->type() == QEvent::Expose
-        && native->isExposed()) {
-        native->removeEventFilter(this);
-        // A window manager that says no frame has framed the window by its first exposure.
-        const std::optional<QMargins> told = m_x11Frame->frameWillBeTold()
-            ? m_x11Frame->current()
-            : std::optional<QMargins>(native->frameMargins());
-        if (told)
-            frameTold(*told);
+        if (m_follower && m_follower->isActive())
+            followed();
+        else
+            shownElsewhere();
     }
     return QObject::eventFilter(watched, event);
 }
 
-// Where the frame is while the dialog is shown, read as the window manager moves it: once the
-// dialog is hidden, the window manager may have put it back where its gravity says.
-void DialogPlacement::rememberPlace()
+// After each change of the dialog on the X server, while it is shown.
+void DialogPlacement::followed()
 {
-    const QWindow *native = m_dialog.windowHandle();
-    if (!m_frame || !m_dialog.isVisible() || !native || !native->isExposed())
+    if (!m_follower || !m_dialog.isVisible())
         return;
-    // On X11 only while the server shows it: after a hide the window manager may move it.
-    const std::optional<QRect> inside = X11Frame::shownInside(m_dialog);
-    if (!inside)
+    const std::optional<WindowOnServer> now = m_follower->seen();
+    if (!now || !now->shown || !now->frame)
         return;
-    const QPoint place = inside->topLeft() - QPoint(m_frame->left(), m_frame->top());
-    // Until the window manager has done the one correction, the server still shows the place
-    // before it.
-    if (place != m_placeBeforeCorrection)
-        m_shownPlace = place;
-}
-
-void DialogPlacement::frameTold(const QMargins &frame)
-{
-    if (!m_dialog.isVisible())
-        return;
-    m_frame = frame;
-    rememberPlace();
-    if (m_centredWith && frame != *m_centredWith) {
+    if (m_centredWith && *now->frame != *m_centredWith) {
         // A first showing centred with another frame than the window manager's: the owner's, or
         // the answer to the request, which mutter gives before it knows its own title bar.
-        m_centredWith = frame;
-        m_placeBeforeCorrection = m_shownPlace;
-        placeFrameAt(centred(frame));
-    } else if (m_x11Frame && m_x11Frame->isActive() && !m_placeBeforeCorrection
-        && straysFromAsked(m_shownPlace)) {
-        // On X11, put elsewhere than asked before the user could move it (KWin, now and then,
-        // maps a fresh window at the screen's corner): asked once more.
-        m_placeBeforeCorrection = m_shownPlace;
-        placeFrameAt(m_askedPlace);
+        m_centredWith = *now->frame;
+        m_wantedPlace = centred(*now->frame);
+        m_follower->place(QRect(m_wantedPlace, m_dialog.size().grownBy(*now->frame)), false, false);
+        return;
     }
+    if (!m_follower->placing() && m_follower->placedAt())
+        m_shownPlace = now->outer().topLeft();
 }
 
-bool DialogPlacement::straysFromAsked(QPoint place) const
+// Off X11, where the window is shown as Qt knows it.
+void DialogPlacement::shownElsewhere()
 {
-    const QPoint off = place - m_askedPlace;
-    return qAbs(off.x()) > windowManagerSlack || qAbs(off.y()) > windowManagerSlack;
+    const QWindow *native = m_dialog.windowHandle();
+    if (m_decoration && m_dialog.isVisible() && native)
+        m_shownPlace
+            = m_dialog.geometry().topLeft() - QPoint(m_decoration->left(), m_decoration->top());
 }
 
 void DialogPlacement::placeFrameAt(QPoint corner)
 {
-    m_askedPlace = corner;
-    m_shownPlace = corner;
+    m_wantedPlace = corner;
     QWindow *native = m_dialog.windowHandle();
-    if (!m_x11Frame->isActive()) {
+    if (!m_follower->isActive()) {
         // Elsewhere the frame is known once the native window exists: the inside is placed
         // within it.
-        const QMargins frame = native->frameMargins();
-        m_dialog.setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), m_dialog.size()));
-        return;
-    }
-    // Shown, it is moved by its frame's position alone: a widget's place asked for first would
-    // put the inside at the corner for a moment, which the window manager may show.
-    if (m_dialog.isVisible()) {
-        native->setFramePosition(corner);
+        m_decoration = native->frameMargins();
+        m_dialog.setGeometry(
+            QRect(corner + QPoint(m_decoration->left(), m_decoration->top()), m_dialog.size()));
         return;
     }
     // The widget and its native window are told the same, the frame's position last (see
@@ -144,6 +111,7 @@ void DialogPlacement::placeFrameAt(QPoint corner)
     m_dialog.setGeometry(QRect(corner, m_dialog.size()));
     native->resize(m_dialog.size());
     native->setFramePosition(corner);
+    m_follower->place(QRect(corner, m_dialog.size()), false, true);
 }
 
 QPoint DialogPlacement::centred(const QMargins &frame) const
@@ -160,11 +128,10 @@ QMargins DialogPlacement::assumedFrame() const
     // Some platforms know the decoration once the native window exists; an X11 window manager
     // says it only once the window is mapped, and then the owner's frame is the best guess.
     const QMargins own = m_dialog.windowHandle()->frameMargins();
-    const QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
+    QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
     if (!own.isNull() || !owner || !owner->isVisible() || !owner->windowHandle())
         return own;
-    const QRect outer = X11Frame::outerBoundsOf(*owner);
-    const QRect inner = owner->geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const FrameFollower ownerOnServer(*owner, [] {});
+    const std::optional<WindowOnServer> seen = ownerOnServer.seen();
+    return seen && seen->frame ? *seen->frame : own;
 }

@@ -1,6 +1,6 @@
 #include "widgets/placement/frameextents.h"
 
-#include "widgets/placement/x11frame.h"
+#include "widgets/placement/serverpixels.h"
 #include "widgets/x11replies.h"
 
 #include <QGuiApplication>
@@ -81,9 +81,9 @@ bool FrameExtentsRequest::ask()
     const xcb_get_property_cookie_t checkAsked = xcb_get_property(
         connection, 0, screen.data->root, atoms[SupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
     const xcb_get_property_cookie_t extentsAsked
-        = X11Frame::askExtents(connection, m_id, m_extents);
+        = x11::askFrameExtents(connection, m_id, m_extents);
     const bool managed = windowManagerRuns(connection, checkAsked);
-    m_known = X11Frame::extentsAnswered(connection, extentsAsked, m_window.devicePixelRatioF());
+    m_known = read(extentsAsked);
     if (!managed || m_known)
         return false;
 
@@ -116,14 +116,20 @@ std::optional<QMargins> FrameExtentsRequest::answer(std::chrono::milliseconds pa
                 = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
                 && changed->atom == m_extents) {
-                const xcb_get_property_cookie_t asked
-                    = X11Frame::askExtents(connection, m_id, m_extents);
-                m_known
-                    = X11Frame::extentsAnswered(connection, asked, m_window.devicePixelRatioF());
+                m_known = read(x11::askFrameExtents(connection, m_id, m_extents));
                 return m_known;
             }
         }
         if (xcb_connection_has_error(connection) || !awaitEvent(connection, deadline))
             return std::nullopt;
     }
+}
+
+std::optional<QMargins> FrameExtentsRequest::read(xcb_get_property_cookie_t asked) const
+{
+    const std::optional<x11::FrameSides> sides
+        = x11::frameExtentsAnswered(m_connection.get(), asked);
+    if (!sides)
+        return std::nullopt;
+    return ServerPixels(m_window.devicePixelRatioF()).toQt(*sides);
 }

@@ -32,6 +32,8 @@ private:
     // Sends the request; false when there is nothing to wait for (no X, no window manager, or
     // the frame already known).
     bool ask();
+    // The answer to `asked`, in the window's pixels.
+    std::optional<QMargins> read(xcb_get_property_cookie_t asked) const;
 
     struct ConnectionCloser
     {

@@ -1,7 +1,7 @@
 #include "widgets/placement/windowplacement.h"
 
 #include "widgets/placement/frameextents.h"
-#include "widgets/placement/x11frame.h"
+#include "widgets/placement/framefollower.h"
 #include "widgets/screenpixels.h"
 
 #include <QAction>
@@ -11,15 +11,13 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-#include <QWindowStateChangeEvent>
 
 WindowPlacement::WindowPlacement(QWidget &window, QString settingsPath)
     : QObject(&window)
     , m_window(window)
     , m_settingsPath(std::move(settingsPath))
     , m_frameRequest(std::make_unique<FrameExtentsRequest>(window))
-    , m_x11Frame(
-          std::make_unique<X11Frame>(window, [this](const QMargins &frame) { frameTold(frame); }))
+    , m_follower(std::make_unique<FrameFollower>(window, [this] { followed(); }))
 {
     m_window.installEventFilter(this);
 }
@@ -29,10 +27,8 @@ WindowPlacement::~WindowPlacement() = default;
 void WindowPlacement::awaitFrame()
 {
     // Window managers answer at once; one that never does costs this wait once, at start.
-    const std::optional<QMargins> answer = m_frameRequest->answer(std::chrono::milliseconds(250));
+    m_answeredFrame = m_frameRequest->answer(std::chrono::milliseconds(250));
     m_frameRequest.reset();
-    if (answer)
-        m_frame = answer;
 }
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
@@ -41,118 +37,163 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_window) {
         switch (event->type()) {
         case QEvent::Show:
-            if (!m_exposed && native)
+            if (!m_follower->isActive() && !m_decoration && native)
                 native->installEventFilter(this);
             break;
         case QEvent::Resize:
-            // The window manager's choice of size, whether or not it is the one asked for.
             m_fitPending = false;
-            settle();
+            rememberNormalBounds();
             break;
         case QEvent::Move:
-            settle();
+            rememberNormalBounds();
             break;
-        case QEvent::WindowStateChange: {
-            // Back from the iconic state a window manager may keep a window in while it frames
-            // it (mutter), the inside is fitted to the frame told meanwhile. A window that started
-            // maximized is fitted once restored only if its frame was not known before: one told
-            // while maximized may be the maximized frame, without borders.
-            const auto *change = static_cast<const QWindowStateChangeEvent *>(event);
-            const bool wasIconic = change->oldState() & Qt::WindowMinimized;
-            if (m_exposed && m_frame && m_outerSizeToFit && (wasIconic || !m_fittedWith))
-                frameTold(*m_frame);
+        case QEvent::WindowStateChange:
+            // Qt's own state changes before the server's: a restore asked by the program.
+            if (m_follower->isActive())
+                followed();
             break;
-        }
         default:
             break;
         }
     } else if (watched == native && event->type() == QEvent::Expose && native->isExposed()) {
         native->removeEventFilter(this);
-        firstExposed();
+        fitToDecoration();
     }
     return QObject::eventFilter(watched, event);
 }
 
-void WindowPlacement::firstExposed()
+// After each change of the window on the X server.
+void WindowPlacement::followed()
 {
-    m_exposed = true;
-    // A window manager that says its frames may not have said this one's yet; one that says
-    // none leaves Qt's view of it (its decoration on Wayland, the window tree on X11).
-    if (!m_frame && !m_x11Frame->frameWillBeTold())
-        m_frame = m_window.windowHandle()->frameMargins();
-    if (m_frame && m_outerSizeToFit)
-        frameTold(*m_frame);
-    settle();
+    const std::optional<WindowOnServer> now = m_follower->seen();
+    if (!now)
+        return;
+    if (!now->shown) {
+        fitBeforeMapping(*now);
+        return;
+    }
+    m_boundsBeforeMapping.reset();
+    m_stateShown = stateOf(*now);
+    // Window Maker takes a maximized state asked before mapping in one direction alone; asked
+    // once the window is shown, it takes it whole. Judged once the window manager has written the
+    // state itself, and only on a half state: a restore by the user clears both.
+    if (m_maximizeAsked && !m_maximizeAskedAgain && now->stateWrittenByManager) {
+        m_maximizeAskedAgain = true;
+        if (now->halfMaximized())
+            m_follower->askMaximized();
+    }
+    // Restored: at its normal bounds again, wherever the window manager put it (IceWM leaves it
+    // as large as it was, xfwm4 a border off, pekwm at the screen's corner, blackbox with the
+    // outer size as its inside).
+    const bool maximized = !now->normal();
+    if (m_wasMaximized && !maximized)
+        m_follower->place(m_normalBounds, true, false);
+    m_wasMaximized = maximized;
+    rememberNormalBounds();
 }
 
-void WindowPlacement::frameTold(const QMargins &frame)
+// A window manager that answers the frame request late, before the window is mapped: the inside
+// is fitted to the frame at once, so that the window manager sees the size meant.
+void WindowPlacement::fitBeforeMapping(const WindowOnServer &now)
 {
-    m_frame = frame;
-    // Refitted whenever the frame turns out other than the one the inside was fitted with:
-    // mutter answers the request with no frame, then says its title bar once the window is mapped.
-    if (m_outerSizeToFit && frame != m_fittedWith && m_window.windowState() == Qt::WindowNoState) {
-        m_fittedWith = frame;
-        const QSize inner = m_outerSizeToFit->shrunkBy(frame)
-                                .expandedTo(m_window.minimumSize())
-                                .boundedTo(m_window.maximumSize());
-        if (inner != m_window.size()) {
-            m_fitPending = true;
-            if (m_x11Frame->isActive())
-                m_x11Frame->resizeInside(inner);
-            else
-                m_window.resize(inner);
-        }
+    // Not while maximized: a request for bounds would end the maximizing (blackbox takes it so);
+    // the restore fits the normal bounds.
+    if (!m_boundsBeforeMapping || !now.frame || now.frame->isNull() || !now.normal())
+        return;
+    const QRect bounds = *m_boundsBeforeMapping;
+    const QSize inner = bounds.size()
+                            .shrunkBy(*now.frame)
+                            .expandedTo(m_window.minimumSize())
+                            .boundedTo(m_window.maximumSize());
+    m_boundsBeforeMapping.reset();
+    if (inner != m_window.size()) {
+        // The frame's position again last: the size request made the position the inside's.
+        m_window.resize(inner);
+        m_window.windowHandle()->resize(inner);
+        m_window.windowHandle()->setFramePosition(bounds.topLeft());
     }
-    settle();
 }
 
-// Placed once exposed in its normal state, with its frame known and its inside fitted to that
-// frame; the bounds it then has are remembered whenever they are real. A window manager may call
-// the window iconic while it builds the frame (mutter), and tell the frame only then.
-void WindowPlacement::settle()
+// Off X11 Qt knows the decoration once the window is exposed (Wayland's, drawn by the program),
+// and places the frame at the widget's position: the inside is fitted to it then.
+void WindowPlacement::fitToDecoration()
 {
-    if (!m_placed) {
-        m_placed = m_exposed && m_frame && m_frame == m_fittedWith && !m_fitPending
-            && m_window.windowState() == Qt::WindowNoState;
-        if (m_placed)
-            m_outerSizeToFit.reset();
+    m_decoration = m_window.windowHandle()->frameMargins();
+    const QSize inner = m_normalBounds.size()
+                            .shrunkBy(*m_decoration)
+                            .expandedTo(m_window.minimumSize())
+                            .boundedTo(m_window.maximumSize());
+    if (m_window.windowState() == Qt::WindowNoState && inner != m_window.size()) {
+        m_fitPending = true;
+        m_window.resize(inner);
     }
+    rememberNormalBounds();
+}
+
+void WindowPlacement::rememberNormalBounds()
+{
     if (const std::optional<QRect> shown = shownBounds())
-        m_lastShown = *shown;
+        m_normalBounds = *shown;
 }
 
+settings::SettingsWindow::WindowState WindowPlacement::stateOf(const WindowOnServer &now)
+{
+    if (now.fullScreen)
+        return WindowState::FullScreen;
+    // Maximized in one direction alone, the window returns to its normal bounds.
+    return now.maximizedVertically && now.maximizedHorizontally ? WindowState::Maximized
+                                                                : WindowState::Normal;
+}
+
+bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) const
+{
+    const QSize smallest = m_window.minimumSize().grownBy(frame).expandedTo(QSize(2, 2));
+    return outer.width() < smallest.width() || outer.height() < smallest.height();
+}
+
+// The normal bounds the window has now, when it has real ones. On X11 as the server shows them:
+// Qt learns where the window manager put a window only some events later, and may read a frame
+// window at a passing size while it is built.
 std::optional<QRect> WindowPlacement::shownBounds() const
 {
-    const QWindow *native = m_window.windowHandle();
-    if (!m_placed || !m_frame || !native || !native->isExposed()
-        || m_window.windowState() != Qt::WindowNoState)
+    if (!m_follower->isActive()) {
+        const QWindow *native = m_window.windowHandle();
+        if (m_window.windowState() != Qt::WindowNoState)
+            return std::nullopt;
+        if (!m_decoration || m_fitPending || !native || !native->isExposed())
+            return std::nullopt;
+        const QRect outer = m_window.geometry().marginsAdded(*m_decoration);
+        return belowMinimum(outer, *m_decoration) ? std::nullopt : std::optional<QRect>(outer);
+    }
+    const std::optional<QRect> placedAt = m_follower->placedAt();
+    if (m_follower->placing() || !placedAt)
         return std::nullopt;
-    const QMargins frame = *m_frame;
-    // Qt's own frame is not used on X11: while a window manager builds its frame Qt may read the
-    // frame's window at a passing size, 1 × 1 among them. Nor is its view of the inside's place,
-    // which is the place asked for until the window manager's answer to it has come: the
-    // server's is what the window has.
-    const std::optional<QRect> inside = X11Frame::shownInside(m_window);
-    if (!inside)
+    const std::optional<WindowOnServer> now = m_follower->seen();
+    if (!now || !now->shown || !now->frame || !now->normal())
         return std::nullopt;
-    const QRect outer = inside->marginsAdded(frame);
-    const QSize smallest = m_window.minimumSize().grownBy(frame).expandedTo(QSize(2, 2));
-    if (outer.width() < smallest.width() || outer.height() < smallest.height())
+    const QRect outer = now->outer();
+    // Where a tiling window manager keeps it, the window stands in no place of the user's
+    // choosing until it is moved or resized.
+    const QRect off(outer.topLeft() - placedAt->topLeft(),
+        QSize(outer.width() - placedAt->width(), outer.height() - placedAt->height()));
+    const bool whereImposed = qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1 && qAbs(off.width()) <= 1
+        && qAbs(off.height()) <= 1;
+    if (m_follower->sizeImposed() && whereImposed)
         return std::nullopt;
-    return outer;
+    return belowMinimum(outer, *now->frame) ? std::nullopt : std::optional<QRect>(outer);
 }
 
 QRect WindowPlacement::outerBounds() const
 {
-    return shownBounds().value_or(m_lastShown);
+    // What the window manager did last is looked at before it is read.
+    m_follower->lookIfDue();
+    return shownBounds().value_or(m_normalBounds);
 }
 
 void WindowPlacement::setOuterBounds(const QRect &bounds)
 {
-    m_lastShown = bounds;
-    m_outerSizeToFit = bounds.size();
-    m_fittedWith = m_frame;
-    if (!m_x11Frame->isActive()) {
+    m_normalBounds = bounds;
+    if (!m_follower->isActive()) {
         // Elsewhere Qt places the frame at a widget's position once it knows the frame, and
         // the inside is fitted then.
         m_window.move(bounds.topLeft());
@@ -163,9 +204,11 @@ void WindowPlacement::setOuterBounds(const QRect &bounds)
     // size until it is known. Below the minimum size the window grows to the right and down.
     m_window.layout()->activate();
     const QSize inner = bounds.size()
-                            .shrunkBy(m_frame.value_or(QMargins()))
+                            .shrunkBy(m_answeredFrame.value_or(QMargins()))
                             .expandedTo(m_window.minimumSize())
                             .boundedTo(m_window.maximumSize());
+    if (!m_answeredFrame)
+        m_boundsBeforeMapping = bounds;
     // The widget and its native window are told the same, so that showing the widget sends
     // nothing more. The frame's position goes last: a size request makes the position the
     // inside's again, the frame's position makes it the frame's (north-west gravity), which
@@ -173,6 +216,7 @@ void WindowPlacement::setOuterBounds(const QRect &bounds)
     m_window.setGeometry(QRect(bounds.topLeft(), inner));
     m_window.windowHandle()->resize(inner);
     m_window.windowHandle()->setFramePosition(bounds.topLeft());
+    m_follower->place(bounds, true, true);
 }
 
 qreal WindowPlacement::devicePixelsPerScreenPixel() const
@@ -187,7 +231,7 @@ bool WindowPlacement::knowsItsPosition() const
 
 int WindowPlacement::titleBarHeight() const
 {
-    return m_frame ? m_frame->top() : 0;
+    return m_answeredFrame ? m_answeredFrame->top() : 0;
 }
 
 QList<settings::ScreenArea> WindowPlacement::screens() const
@@ -205,6 +249,17 @@ QList<settings::ScreenArea> WindowPlacement::screens() const
 
 settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() const
 {
+    // On X11 the state the window manager holds for the window, minimized too (it keeps the state
+    // the window returns to); while the window is withdrawn, the one it was last shown in. A state
+    // the program asked for and the window manager has not answered yet is Qt's.
+    m_follower->lookIfDue();
+    if (m_follower->isActive() && !m_follower->stateAsked()) {
+        const std::optional<WindowOnServer> now = m_follower->seen();
+        if (now && (now->shown || now->iconic))
+            return stateOf(*now);
+        if (m_stateShown)
+            return *m_stateShown;
+    }
     // Minimized, the window keeps the state it returns to, and its bounds.
     const Qt::WindowStates state = m_window.windowState();
     if (state & Qt::WindowFullScreen)
@@ -214,6 +269,10 @@ settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() 
 
 void WindowPlacement::setMaximized()
 {
+    m_maximizeAsked = true;
+    // Shown normal at first, the window has been restored (on a busy desktop, before the program
+    // saw it maximized) or was not maximized at all: it is placed at its normal bounds then.
+    m_wasMaximized = true;
     m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
 }
 

@@ -10,21 +10,24 @@
 #include <optional>
 
 class FrameExtentsRequest;
+class FrameFollower;
 class QAction;
 class QWidget;
-class X11Frame;
+struct WindowOnServer;
 
 // Where the main window stands on the screen, and what the settings routines read and set of it
 // (the SettingsWindow they are handed): its outer bounds, frame included, its state and the
 // screens. The window forwards nothing: the placement watches its events.
 //
-// The stored bounds are the frame's. The frame's corner is asked for from the start (north-west
-// gravity), so the window manager puts it there whether it knows the frame yet or not; the size
-// of the inside needs the frame, which the window manager is asked for before the window is
-// shown. One that answers late, only once the window is mapped, or at first with a frame other
-// than its own, gets the inside corrected when it says the frame. Until then, and while the
-// window is not on the screen, a save writes the bounds that were read or the last the window
-// really had.
+// The stored bounds are the frame's. The window manager is asked for them before the window is
+// mapped: the frame it will draw is asked first, so that the inside can be given the size that
+// makes the outer size the stored one, and the frame's corner is asked with north-west gravity.
+// Once it has shown the window, what it did is looked at and corrected by the difference
+// (FrameFollower). A maximized state it did not take is asked again once the window is mapped,
+// and a restore puts the window at its normal bounds again. A save writes only bounds that were
+// seen: until the window is placed, while it is not on the screen, maximized in any direction or
+// squeezed below its minimum, and while it stands where a tiling window manager imposed it, the
+// bounds that were read or the last normal ones it really had.
 class WindowPlacement final : public QObject, public settings::SettingsWindow
 {
 public:
@@ -54,28 +57,36 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void frameTold(const QMargins &frame);
-    void firstExposed();
-    void settle();
+    void followed();
+    void fitBeforeMapping(const WindowOnServer &now);
+    void fitToDecoration();
+    void rememberNormalBounds();
     std::optional<QRect> shownBounds() const;
+    static WindowState stateOf(const WindowOnServer &now);
+    bool belowMinimum(const QRect &outer, const QMargins &frame) const;
 
     QWidget &m_window;
     QString m_settingsPath;
     QAction *m_saveOnExitItem = nullptr;
     std::unique_ptr<FrameExtentsRequest> m_frameRequest;
-    std::unique_ptr<X11Frame> m_x11Frame;
-    // The frame as the window manager said it; none until it did.
-    std::optional<QMargins> m_frame;
-    // The stored outer size until the window is placed, and the frame the inside was last fitted
-    // to it with: a frame told otherwise fits the inside again.
-    std::optional<QSize> m_outerSizeToFit;
-    std::optional<QMargins> m_fittedWith;
-    // The fitted inside was asked for and the window manager has not given a size since.
+    std::unique_ptr<FrameFollower> m_follower;
+    // The frame the window manager answered before mapping; none when it did not in time.
+    std::optional<QMargins> m_answeredFrame;
+    // The stored bounds while the window is not mapped yet: a frame said meanwhile fits the
+    // inside before the window manager sees it.
+    std::optional<QRect> m_boundsBeforeMapping;
+    // The maximized state was asked before mapping, and then once more after it.
+    bool m_maximizeAsked = false;
+    bool m_maximizeAskedAgain = false;
+    // Last seen maximized, in both directions or one: a restore places the window anew.
+    bool m_wasMaximized = false;
+    // The state the window was last shown in: what a save reads while it is not shown.
+    std::optional<WindowState> m_stateShown;
+    // Off X11: the decoration Qt knows once the window is exposed, which the inside is fitted
+    // to, and whether that fit has been answered.
+    std::optional<QMargins> m_decoration;
     bool m_fitPending = false;
-    bool m_exposed = false;
-    // Placed, framed and sized as asked: from then on the window's own bounds are real.
-    bool m_placed = false;
-    // The bounds that were read, then the last bounds the window really had on the screen:
-    // what a save writes while the window cannot tell its own.
-    QRect m_lastShown;
+    // The bounds that were read, then the last normal bounds the window really had on the
+    // screen: what a save writes while the window cannot tell its own.
+    QRect m_normalBounds;
 };

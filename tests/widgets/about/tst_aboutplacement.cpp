@@ -1,7 +1,7 @@
 #include "aboutmodalrun.h"
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
-#include "widgets/placement/x11frame.h"
+#include "xserverview.h"
 
 #include <QScreen>
 #include <QTest>
@@ -92,7 +92,11 @@ void TestAboutPlacement::firstShowingCentresTheFrameAndLaterOnesKeepTheMovedPlac
             return;
         // As the server shows it: Qt may learn a fresh window's place from the window manager
         // only some events later.
-        const auto shown = [&] { return X11Frame::outerBoundsOf(about); };
+        const XServerView server;
+        const auto shown = [&] {
+            const std::optional<ServerFrame> frame = server.frameOf(xcb_window_t(about.winId()));
+            return frame ? frame->outer() : QRect();
+        };
         (void)QTest::qWaitFor([&] { return shown().topLeft() == movedTo; }, 2000);
         secondFrame = shown();
     });

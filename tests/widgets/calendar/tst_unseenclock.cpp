@@ -1,6 +1,7 @@
 #include "core/calendar/wallclocktimer.h"
 #include "tform1fixture.h"
 #include "widgets/calendar/statusbarpanel.h"
+#include "xserverview.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -31,25 +32,8 @@ constexpr int windowManagerTimeout = 60000;
 // Asks the window manager to show another workspace, as a pager or a key binding does.
 void showWorkspace(int index)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11->connection();
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const char name[] = "_NET_CURRENT_DESKTOP";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    QVERIFY(atom);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = screen->root;
-    message.type = atom->atom;
-    message.data.data32[0] = uint32_t(index);
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    std::free(atom);
-    xcb_send_event(connection, 0, screen->root,
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    XServerView(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
+        .showWorkspace(index);
 }
 
 // The clock panel's text at each of its paints.

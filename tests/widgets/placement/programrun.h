@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framereader.h"
 #include "programprocess.h"
+#include "xserverview.h"
 
 #include <QProcess>
 #include <QTest>
@@ -14,10 +14,14 @@
 class ProgramRun
 {
 public:
-    explicit ProgramRun(const QString &configHome)
+    // `extra` is more of the environment, and with it the program's standard error is kept for
+    // errorOutput() instead of shown.
+    explicit ProgramRun(const QString &configHome, const QProcessEnvironment &extra = {})
         : m_program(configHome)
     {
-        m_program.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.environment.insert(extra);
+        m_program.process().setProcessChannelMode(
+            extra.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
         m_program.start();
     }
 
@@ -82,6 +86,10 @@ public:
         });
     }
 
+    // The server's view, to read or ask of the program's window what the frame alone does not
+    // tell.
+    XServerView &server() { return m_server; }
+
     QSize minimumOuterSize(const ServerFrame &frame) const
     {
         return m_server.minimumOuterSize(window(), frame.extents);
@@ -98,6 +106,14 @@ public:
         return m_program.ended(0, 20000);
     }
 
+    // Stops the program as a session's end or `kill` does; true when it ended normally.
+    bool terminate() { return m_program.signal(SIGTERM) && m_program.ended(0, 20000); }
+
+    QString errorOutput()
+    {
+        return QString::fromLocal8Bit(m_program.process().readAllStandardError());
+    }
+
     static bool within1(const QRect &a, const QRect &b)
     {
         return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1
@@ -105,7 +121,7 @@ public:
     }
 
 private:
-    FrameReader m_server;
+    XServerView m_server;
     ProgramProcess m_program;
     std::optional<xcb_window_t> m_window;
 };

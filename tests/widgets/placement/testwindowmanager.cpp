@@ -10,13 +10,13 @@
 // With --answer-empty it answers the request at once, with no frame, and tells the frame only
 // 100 ms after it has framed the window, calling the window iconic meanwhile: so does mutter
 // since its frames are drawn by a process of their own.
+#include "widgets/x11replies.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <map>
-#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -24,6 +24,7 @@
 #include <xcb/xcb.h>
 
 namespace {
+using x11::owned;
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,11 +42,6 @@ constexpr uint32_t normalState = 1;
 constexpr uint32_t iconicState = 3;
 
 enum class FrameRequestAnswer : std::uint8_t { Never, Late, Empty };
-
-template <typename Reply> std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
 
 struct Client
 {
@@ -73,12 +69,7 @@ public:
     void run();
 
 private:
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto reply = owned(xcb_intern_atom_reply(
-            m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char *name) const { return x11::atomNamed(m_c, name); }
 
     void handle(const xcb_generic_event_t &event);
     void manage(xcb_window_t window);

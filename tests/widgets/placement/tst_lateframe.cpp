@@ -1,7 +1,7 @@
 #include "filebytes.h"
-#include "playedwindowmanager.h"
 #include "tform1fixture.h"
 #include "windowmanagerwait.h"
+#include "xserverview.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -20,12 +20,15 @@ private Q_SLOTS:
     void initTestCase();
     void frameSaidAfterMappingFitsTheInsideOnce();
     void frameSaidBeforeMappingKeepsTheCorner();
+    void maximizedStartIsFittedWhenRestored_data();
     void maximizedStartIsFittedWhenRestored();
     void saveWritesOnlyBoundsTheWindowHad_data();
     void saveWritesOnlyBoundsTheWindowHad();
+    void savedStateIsTheWindowManagers_data();
+    void savedStateIsTheWindowManagers();
 
 private:
-    PlayedWindowManager m_manager;
+    XServerView m_manager;
 };
 
 namespace {
@@ -81,7 +84,7 @@ private:
 void TestLateFrame::initTestCase()
 {
     QVERIFY2(m_manager.isConnected(), "needs tools/with-desktop.sh bare");
-    m_manager.claimScreen();
+    m_manager.claimScreen({"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"});
 }
 
 void TestLateFrame::frameSaidAfterMappingFitsTheInsideOnce()
@@ -126,15 +129,32 @@ void TestLateFrame::frameSaidBeforeMappingKeepsTheCorner()
     QVERIFY(readFileBytes(fixture.settingsPath()).contains(storedBounds));
 }
 
+void TestLateFrame::maximizedStartIsFittedWhenRestored_data()
+{
+    QTest::addColumn<bool>("saidBeforeMapping");
+    QTest::newRow("frame said once shown") << false;
+    // A request for bounds would end the maximizing there (blackbox takes it so).
+    QTest::newRow("frame said before mapping: nothing asked of the maximized window") << true;
+}
+
 void TestLateFrame::maximizedStartIsFittedWhenRestored()
 {
+    QFETCH(bool, saidBeforeMapping);
     TForm1Fixture fixture(fixtureStart,
         "[Properties]\r\nTop=100\r\nLeft=150\r\nHeight=340\r\nWidth=457\r\nMaximized=1\r\n");
     TForm1 &form = *fixture.form;
-    QVERIFY(fixture.showExposed());
-    PropertyChangeSeen frameSaid(form.winId(), m_manager.atom("_NET_FRAME_EXTENTS"));
-    m_manager.frame(form.winId(), titleBar);
-    QVERIFY(WindowManagerWait::until(form, [&] { return frameSaid.seen; }));
+    const WId id = form.winId();
+    PropertyChangeSeen frameSaid(id, m_manager.atom("_NET_FRAME_EXTENTS"));
+    if (saidBeforeMapping) {
+        m_manager.frame(id, titleBar);
+        QVERIFY(WindowManagerWait::until(form, [&] { return frameSaid.seen; }));
+        QVERIFY(fixture.showExposed());
+        QCOMPARE(m_manager.geometryOf(id).size(), QSize(457, 340));
+    } else {
+        QVERIFY(fixture.showExposed());
+        m_manager.frame(id, titleBar);
+        QVERIFY(WindowManagerWait::until(form, [&] { return frameSaid.seen; }));
+    }
     QVERIFY(form.isMaximized());
     form.setWindowState(Qt::WindowNoState);
     QVERIFY(sizedTo(form, QSize(457, 299)));
@@ -142,7 +162,14 @@ void TestLateFrame::maximizedStartIsFittedWhenRestored()
 
 namespace {
 // What the window manager does between the window's showing and the save.
-enum class BeforeSave : std::uint8_t { MovesWithoutFrame, Moves, Squeezes, MovesThenUnmaps };
+enum class BeforeSave : std::uint8_t {
+    MovesWithoutFrame,
+    Moves,
+    Squeezes,
+    MovesThenUnmaps,
+    GivesATile,
+    GivesATileThenMovesIt
+};
 } // namespace
 
 void TestLateFrame::saveWritesOnlyBoundsTheWindowHad_data()
@@ -157,6 +184,11 @@ void TestLateFrame::saveWritesOnlyBoundsTheWindowHad_data()
         << BeforeSave::Squeezes << storedBounds;
     QTest::newRow("moved, then unmapped: where it was last seen")
         << BeforeSave::MovesThenUnmaps << moved;
+    // Bounds of the window manager's own, far from those asked (a tile), are not the user's.
+    QTest::newRow("given a tile: the bounds read") << BeforeSave::GivesATile << storedBounds;
+    QTest::newRow("given a tile, then moved down: where it went")
+        << BeforeSave::GivesATileThenMovesIt
+        << QByteArray("Top=100\r\nLeft=0\r\nHeight=700\r\nWidth=640\r\n");
 }
 
 void TestLateFrame::saveWritesOnlyBoundsTheWindowHad()
@@ -171,6 +203,11 @@ void TestLateFrame::saveWritesOnlyBoundsTheWindowHad()
         m_manager.moveInside(id, QPoint(150, 141));
         QVERIFY(WindowManagerWait::until(
             form, [&] { return form.geometry().topLeft() == QPoint(150, 141); }));
+    } else if (beforeSave == BeforeSave::GivesATile
+        || beforeSave == BeforeSave::GivesATileThenMovesIt) {
+        m_manager.resizeInside(id, QSize(640, 659));
+        m_manager.frame(id, titleBar, QPoint(0, 0));
+        QVERIFY(sizedTo(form, QSize(640, 659)));
     } else {
         m_manager.frame(id, titleBar, QPoint(150, 100));
         QVERIFY(sizedTo(form, QSize(457, 299)));
@@ -179,6 +216,11 @@ void TestLateFrame::saveWritesOnlyBoundsTheWindowHad()
         m_manager.moveInside(id, QPoint(300, 241));
         QVERIFY(WindowManagerWait::until(
             form, [&] { return form.geometry().topLeft() == QPoint(300, 241); }));
+    }
+    if (beforeSave == BeforeSave::GivesATileThenMovesIt) {
+        m_manager.moveInside(id, QPoint(0, 141));
+        QVERIFY(WindowManagerWait::until(
+            form, [&] { return form.geometry().topLeft() == QPoint(0, 141); }));
     }
     if (beforeSave == BeforeSave::Squeezes) {
         m_manager.resizeInside(id, QSize(1, 1));
@@ -190,6 +232,50 @@ void TestLateFrame::saveWritesOnlyBoundsTheWindowHad()
     }
     const QByteArray file = savedNow(fixture);
     QVERIFY2(file.contains(saved), file.constData());
+}
+
+void TestLateFrame::savedStateIsTheWindowManagers_data()
+{
+    QTest::addColumn<bool>("maximizedStart");
+    QTest::addColumn<QByteArrayList>("saved");
+    // Qt takes no deleted _NET_WM_STATE for a change, and would hold the window maximized.
+    QTest::newRow("maximized, then the state deleted as blackbox restores: the stored bounds")
+        << true << QByteArrayList{storedBounds, "Maximized=0\r\n"};
+    QTest::newRow("maximized by the program, not answered yet: Maximized")
+        << false << QByteArrayList{"Maximized=1\r\n"};
+}
+
+// Once the window manager writes the state, a save takes it from the server, where a request of
+// the program's own stands until the window manager answers it.
+void TestLateFrame::savedStateIsTheWindowManagers()
+{
+    QFETCH(bool, maximizedStart);
+    QFETCH(QByteArrayList, saved);
+    TForm1Fixture fixture(
+        fixtureStart, storedFile + (maximizedStart ? QByteArray("Maximized=1\r\n") : QByteArray()));
+    TForm1 &form = *fixture.form;
+    const WId id = form.winId();
+    QVERIFY(fixture.showExposed());
+    m_manager.takeInHand(id);
+    m_manager.frame(id, titleBar, QPoint(150, 100));
+    const xcb_atom_t state = m_manager.atom("_NET_WM_STATE");
+    if (maximizedStart) {
+        PropertyChangeSeen maximized(id, state);
+        m_manager.writeState(id, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+        QVERIFY(WindowManagerWait::until(form, [&] { return maximized.seen; }));
+        PropertyChangeSeen restored(id, state);
+        m_manager.writeState(id, {}, true);
+        QVERIFY(WindowManagerWait::until(form, [&] { return restored.seen; }));
+        QVERIFY(sizedTo(form, QSize(457, 299)));
+    } else {
+        PropertyChangeSeen written(id, state);
+        m_manager.writeState(id, {});
+        QVERIFY(WindowManagerWait::until(form, [&] { return written.seen; }));
+        form.setWindowState(Qt::WindowMaximized);
+    }
+    const QByteArray file = savedNow(fixture);
+    for (const QByteArray &part : saved)
+        QVERIFY2(file.contains(part), file.constData());
 }
 
 QTEST_MAIN(TestLateFrame)

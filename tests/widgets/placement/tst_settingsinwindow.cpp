@@ -35,6 +35,7 @@ private Q_SLOTS:
     void refusedWriteOnEverySavePath_data();
     void refusedWriteOnEverySavePath();
     void sessionSaveOutOfMemoryIsAFailedSave();
+    void fullScreenSaveKeepsTheStoredBounds_data();
     void fullScreenSaveKeepsTheStoredBounds();
 };
 
@@ -314,9 +315,19 @@ void TestSettingsInWindow::sessionSaveOutOfMemoryIsAFailedSave()
     QCOMPARE(readFileBytes(fixture.settingsPath()), stored);
 }
 
+void TestSettingsInWindow::fullScreenSaveKeepsTheStoredBounds_data()
+{
+    QTest::addColumn<QByteArray>("maximized");
+    QTest::newRow("full screen from normal") << QByteArray("Maximized=0\r\n");
+    // Full screen is no normal state: Maximized keeps its value.
+    QTest::newRow("full screen from maximized: Maximized kept") << QByteArray("Maximized=1\r\n");
+}
+
 void TestSettingsInWindow::fullScreenSaveKeepsTheStoredBounds()
 {
-    const QByteArray stored = "[Properties]\r\nTop=50\r\nLeft=40\r\nHeight=300\r\nWidth=400\r\n";
+    QFETCH(QByteArray, maximized);
+    const QByteArray stored
+        = "[Properties]\r\nTop=50\r\nLeft=40\r\nHeight=300\r\nWidth=400\r\n" + maximized;
     TForm1Fixture fixture(fixtureStart, stored);
     TForm1 &form = *fixture.form;
     QVERIFY(fixture.showExposed());
@@ -324,7 +335,7 @@ void TestSettingsInWindow::fullScreenSaveKeepsTheStoredBounds()
     QTRY_VERIFY(form.isFullScreen());
     form.SaveSettingsNow1->trigger();
     const QByteArray saved = readFileBytes(fixture.settingsPath());
-    QVERIFY2(saved.startsWith(stored + "Maximized=0\r\n"), saved.constData());
+    QVERIFY2(saved.startsWith(stored), saved.constData());
 }
 
 QTEST_MAIN(TestSettingsInWindow)

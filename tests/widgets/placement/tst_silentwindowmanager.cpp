@@ -19,7 +19,7 @@ private:
 void TestSilentWindowManager::windowStartsWithoutTheAnswer()
 {
     QVERIFY2(m_server.isConnected(), "needs tools/with-desktop.sh bare");
-    m_server.claimSilentWindowManager();
+    m_server.claimScreen();
     TForm1Fixture fixture(
         fixtureStart, "[Properties]\r\nTop=77\r\nLeft=121\r\nHeight=301\r\nWidth=501\r\n");
     QCOMPARE(fixture.form->size(), QSize(501, 301));

@@ -2,11 +2,11 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "filebytes.h"
-#include "framereader.h"
 #include "programrun.h"
 #include "rectdescription.h"
 #include "tform1fixture.h"
 #include "widgets/about/tform2.h"
+#include "xserverview.h"
 
 #include <QScreen>
 #include <QTemporaryDir>
@@ -26,7 +26,9 @@ class TestWindowPlacement : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void startsAndExitsLeaveTheFileAsItWas_data();
     void startsAndExitsLeaveTheFileAsItWas();
+    void maximizedStartRestoresToTheStoredBounds();
     void movedWindowOpensWhereItWasMoved();
     void saveNeverGoesBelowTheMinimum_data();
     void saveNeverGoesBelowTheMinimum();
@@ -38,6 +40,9 @@ private:
         return m_config.filePath(QStringLiteral("dayglass/Dgls141.ini"));
     }
 
+    // A tiling window manager (DAYGLASS_TEST_TILING=1) gives the main window its tile: the file
+    // must stay as it was, but the frame is not where it was stored.
+    bool m_tiling = false;
     QTemporaryDir m_config;
 };
 
@@ -46,15 +51,16 @@ namespace {
 const QRect stored(250, 150, 521, 383);
 
 // The file as the program writes it itself, so that a save of the same bounds changes no byte.
-QByteArray programFile(const QRect &bounds)
+QByteArray programFile(const QRect &bounds, bool maximized = false)
 {
     return QStringLiteral("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"
                           "[Properties]\r\nTop=%1\r\nLeft=%2\r\nHeight=%3\r\nWidth=%4\r\n"
-                          "Maximized=0\r\nPageMode=0\r\nSaveOnExit=1\r\n")
+                          "Maximized=%5\r\nPageMode=0\r\nSaveOnExit=1\r\n")
         .arg(bounds.top())
         .arg(bounds.left())
         .arg(bounds.height())
         .arg(bounds.width())
+        .arg(maximized ? 1 : 0)
         .toLatin1();
 }
 
@@ -67,7 +73,7 @@ QRect storedBounds(const QString &path)
 
 // The frame the X server shows for `window` once it is viewable and `settled` holds, or the
 // last one read when it does not come to hold.
-std::optional<ServerFrame> frameWhen(const FrameReader &server, const QWidget &window,
+std::optional<ServerFrame> frameWhen(const XServerView &server, const QWidget &window,
     const std::function<bool(const ServerFrame &)> &settled)
 {
     std::optional<ServerFrame> last;
@@ -91,19 +97,35 @@ QPoint doubledCentre(const QRect &rect)
 
 void TestWindowPlacement::initTestCase()
 {
-    QVERIFY2(FrameReader().isConnected(), "needs tools/with-desktop.sh");
+    QVERIFY2(XServerView().isConnected(), "needs tools/with-desktop.sh");
     QVERIFY(m_config.isValid());
+    m_tiling = qEnvironmentVariable("DAYGLASS_TEST_TILING") == QLatin1String("1");
+}
+
+void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas_data()
+{
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("away from every edge") << stored << 5;
+    // Where a window manager that takes the corner asked for as the inside's would push the
+    // title bar off the screen, and the program then move it down. A second start from the file
+    // the first left shows whether it creeps.
+    QTest::newRow("near the top edge (Top=10 Left=300)") << QRect(300, 10, 521, 383) << 2;
 }
 
 void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas()
 {
-    const QByteArray file = programFile(stored);
+    QFETCH(QRect, bounds);
+    QFETCH(int, starts);
+    const QByteArray file = programFile(bounds);
     QVERIFY(writeFileBytes(settingsPath(), file));
     QString measured;
-    for (int round = 1; round <= 5; ++round) {
+    for (int round = 1; round <= starts; ++round) {
         ProgramRun run(m_config.path());
         QVERIFY(run.awaitListed());
-        const ServerFrame frame = run.awaitFrameAt(stored);
+        const ServerFrame frame = m_tiling
+            ? run.awaitFrame([](const ServerFrame &) { return true; })
+            : run.awaitFrameAt(bounds);
         QVERIFY(run.close());
         const QRect saved = storedBounds(settingsPath());
         measured += QStringLiteral("\n  start %1: %2; saved %3")
@@ -111,17 +133,61 @@ void TestWindowPlacement::startsAndExitsLeaveTheFileAsItWas()
                         .arg(frame.describe(), describe(saved));
         qInfo("start %d: %s; saved %s", round, qPrintable(frame.describe()),
             qPrintable(describe(saved)));
-        QVERIFY2(ProgramRun::within1(frame.outer(), stored),
-            qPrintable(QStringLiteral("stored %1%2").arg(describe(stored), measured)));
+        QVERIFY2(m_tiling || ProgramRun::within1(frame.outer(), bounds),
+            qPrintable(QStringLiteral("stored %1%2").arg(describe(bounds), measured)));
         const QString fileNow = QString::fromLatin1(readFileBytes(settingsPath()));
         const QString report
-            = QStringLiteral("stored %1%2\nfile:\n%3").arg(describe(stored), measured, fileNow);
+            = QStringLiteral("stored %1%2\nfile:\n%3").arg(describe(bounds), measured, fileNow);
         QVERIFY2(readFileBytes(settingsPath()) == file, qPrintable(report));
     }
 }
 
+void TestWindowPlacement::maximizedStartRestoresToTheStoredBounds()
+{
+    if (m_tiling || !XServerView().supports("_NET_WM_STATE_MAXIMIZED_VERT"))
+        QSKIP("this window manager maximizes nothing");
+    QVERIFY(writeFileBytes(settingsPath(), programFile(stored, true)));
+    ProgramRun run(m_config.path());
+    QVERIFY(run.awaitListed());
+    XServerView &server = run.server();
+    // Maximized as the window manager shows it: said so, and larger than stored.
+    const ServerFrame maximized = run.awaitFrame([&](const ServerFrame &frame) {
+        return server.isMaximized(run.window()) && frame.outer().width() > stored.width()
+            && frame.outer().height() > stored.height();
+    });
+    qInfo("start: %s", qPrintable(maximized.describe()));
+    QVERIFY2(server.isMaximized(run.window()), qPrintable(maximized.describe()));
+    // Restored as by the title bar's button: the stored bounds, all of them. fluxbox now and then
+    // loses a restore asked while it is still maximizing a new window, and maximizes it again: it
+    // is asked once more then, as a user clicks again.
+    const auto restoredAt = [&](const ServerFrame &frame) {
+        return !server.isMaximizedAtAll(run.window()) && ProgramRun::within1(frame.outer(), stored);
+    };
+    server.askMaximized(run.window(), false);
+    ServerFrame restored = run.awaitFrame(restoredAt);
+    if (server.isMaximizedAtAll(run.window())) {
+        server.askMaximized(run.window(), false);
+        restored = run.awaitFrame(restoredAt);
+    }
+    qInfo("restored: %s", qPrintable(restored.describe()));
+    QVERIFY(run.close());
+    const QString fileNow = QString::fromLatin1(readFileBytes(settingsPath()));
+    qInfo("file after the exit: %s, Maximized=%d",
+        qPrintable(describe(storedBounds(settingsPath()))),
+        fileNow.contains(QLatin1String("Maximized=1")) ? 1 : 0);
+    QVERIFY2(
+        !server.isMaximizedAtAll(run.window()) && ProgramRun::within1(restored.outer(), stored),
+        qPrintable(
+            QStringLiteral("stored %1, restored %2").arg(describe(stored), restored.describe())));
+    QVERIFY2(readFileBytes(settingsPath()) == programFile(stored), qPrintable(fileNow));
+}
+
 void TestWindowPlacement::movedWindowOpensWhereItWasMoved()
 {
+    if (m_tiling)
+        QSKIP("a tiling window manager gives the window its tile");
+    if (!XServerView().supports("_NET_MOVERESIZE_WINDOW"))
+        QSKIP("this window manager takes no move from a pager");
     QVERIFY(writeFileBytes(settingsPath(), programFile(stored)));
     // Asked for 400,300; where the window manager puts the frame for that is where it was moved.
     const QPoint asked(400, 300);
@@ -164,6 +230,8 @@ void TestWindowPlacement::saveNeverGoesBelowTheMinimum()
 {
     QFETCH(QRect, bounds);
     QFETCH(bool, closedAtOnce);
+    if (m_tiling && !closedAtOnce)
+        QSKIP("a tiling window manager gives the window its tile");
     QVERIFY(writeFileBytes(settingsPath(), programFile(bounds)));
     ProgramRun run(m_config.path());
     QVERIFY(run.awaitListed());
@@ -200,7 +268,7 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
     TForm2 about(96, &owner);
     owner.setAboutWindow(&about);
     owner.show();
-    const FrameReader server;
+    const XServerView server;
     const std::optional<ServerFrame> ownerFrame
         = frameWhen(server, owner, [](const ServerFrame &) { return true; });
     if (!ownerFrame)
