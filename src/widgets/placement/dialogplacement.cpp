@@ -1,6 +1,6 @@
 #include "widgets/placement/dialogplacement.h"
 
-#include "core/about/placement.h"
+#include "core/about/firstshowingplace.h"
 #include "widgets/placement/frameextents.h"
 #include "widgets/placement/framefollower.h"
 

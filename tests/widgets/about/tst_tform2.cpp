@@ -1,5 +1,5 @@
 #include "aboutmodalrun.h"
-#include "core/about/placement.h"
+#include "core/about/firstshowingplace.h"
 #include "widgets/about/showabout.h"
 #include "widgets/about/tform2.h"
 

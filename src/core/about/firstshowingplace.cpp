@@ -1,4 +1,4 @@
-#include "core/about/placement.h"
+#include "core/about/firstshowingplace.h"
 
 #include <QtGlobal>
 
