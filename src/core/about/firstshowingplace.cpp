@@ -4,7 +4,7 @@
 
 namespace about {
 
-QPoint firstPlacement(QSize dialogFrame, QRect screenArea)
+QPoint firstShowingPlace(QSize dialogFrame, QRect screenArea)
 {
     const int left = screenArea.left() + qMax(0, (screenArea.width() - dialogFrame.width()) / 2);
     const int top = screenArea.top() + qMax(0, (screenArea.height() - dialogFrame.height()) / 2);

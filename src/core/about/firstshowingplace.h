@@ -9,6 +9,6 @@ namespace about {
 // Where a dialog's frame goes the first time it is shown: centred in the screen area, but never
 // above or left of the area's top-left corner, so a screen smaller than the dialog still shows
 // its title bar and its top-left controls.
-QPoint firstPlacement(QSize dialogFrame, QRect screenArea);
+QPoint firstShowingPlace(QSize dialogFrame, QRect screenArea);
 
 } // namespace about

@@ -120,7 +120,7 @@ QPoint DialogPlacement::centred(const QMargins &frame) const
     const QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
     const QScreen *shownOn = owner ? owner->screen() : m_dialog.screen();
     const QRect area = shownOn ? shownOn->availableGeometry() : QRect();
-    return about::firstPlacement(m_dialog.size().grownBy(frame), area);
+    return about::firstShowingPlace(m_dialog.size().grownBy(frame), area);
 }
 
 QMargins DialogPlacement::assumedFrame() const

@@ -54,8 +54,8 @@ private Q_SLOTS:
     void mainWindowTakesNoInputWhileShown();
     void firstShowingCentredOnScreen();
     void laterShowingsKeepThePlace();
-    void firstPlacementStaysOnScreen_data();
-    void firstPlacementStaysOnScreen();
+    void firstShowingPlaceStaysOnScreen_data();
+    void firstShowingPlaceStaysOnScreen();
 };
 
 void TestTForm2::memoHoldsTheHelpText()
@@ -327,7 +327,7 @@ void TestTForm2::firstShowingCentredOnScreen()
         shownAt = form->pos();
         frame = form->frameGeometry().size();
     });
-    QCOMPARE(shownAt, about::firstPlacement(frame, mainWindow.screen()->availableGeometry()));
+    QCOMPARE(shownAt, about::firstShowingPlace(frame, mainWindow.screen()->availableGeometry()));
 }
 
 void TestTForm2::laterShowingsKeepThePlace()
@@ -353,7 +353,7 @@ void TestTForm2::laterShowingsKeepThePlace()
     }
 }
 
-void TestTForm2::firstPlacementStaysOnScreen_data()
+void TestTForm2::firstShowingPlaceStaysOnScreen_data()
 {
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QRect>("screen");
@@ -369,12 +369,12 @@ void TestTForm2::firstPlacementStaysOnScreen_data()
         << frame << QRect(100, 50, 320, 240) << QPoint(100, 50);
 }
 
-void TestTForm2::firstPlacementStaysOnScreen()
+void TestTForm2::firstShowingPlaceStaysOnScreen()
 {
     QFETCH(QSize, frame);
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
-    QCOMPARE(about::firstPlacement(frame, screen), expected);
+    QCOMPARE(about::firstShowingPlace(frame, screen), expected);
 }
 
 QTEST_MAIN(TestTForm2)
