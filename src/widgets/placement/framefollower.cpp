@@ -285,24 +285,24 @@ void FrameFollower::look()
     // Placed only in the normal state, once framed: a maximized frame is the window manager's,
     // and a request for bounds would end the maximizing (blackbox takes it so).
     if (m_round && now && now->shown && now->frame && now->normal() && !m_awaitingAnswer)
-        step(*m_round, *now);
+        step(*m_round, *now, *now->frame);
     m_changed();
 }
 
-void FrameFollower::step(Round &round, const WindowOnServer &now)
+void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins &frame)
 {
     const QRect outer = now.outer();
-    qCDebug(placementTrace) << m_id << "seen" << outer << "frame" << *now.frame << "wanted"
+    qCDebug(placementTrace) << m_id << "seen" << outer << "frame" << frame << "wanted"
                             << round.wanted;
-    const QMargins frame = *now.frame;
     // What the window can have: its own limits hold whatever was stored.
     QRect wanted = round.wanted;
-    if (round.sized)
-        wanted.setSize(wanted.size()
-                           .expandedTo(m_window.minimumSize().grownBy(frame))
-                           .boundedTo(m_window.maximumSize().grownBy(frame)));
-    else
+    if (round.sized) {
+        const QSize smallest = m_window.minimumSize().grownBy(frame);
+        const QSize largest = m_window.maximumSize().grownBy(frame);
+        wanted.setSize(wanted.size().expandedTo(smallest).boundedTo(largest));
+    } else {
         wanted.setSize(outer.size());
+    }
     if (within1(outer, wanted)) {
         finish(outer, wanted);
         return;

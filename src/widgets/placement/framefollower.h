@@ -115,7 +115,7 @@ private:
 
     void lookSoon();
     void look();
-    void step(Round &round, const WindowOnServer &now);
+    void step(Round &round, const WindowOnServer &now, const QMargins &frame);
     void finish(const QRect &outer, const QRect &wanted, bool movedByOthers = false);
     void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
     // Looks again only once the window manager has configured the window, or after as long as it
