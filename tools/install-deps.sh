@@ -19,7 +19,7 @@ run) packages=("${build[@]}" qt6-wayland) ;;
 # The other desktops the tests start (tools/with-desktop.sh): i3, and weston with Qt's Wayland
 # plugin; i3-msg comes with i3-wm. Then the window managers the placement tests meet: the
 # stacking ones users run, KDE's with its Breeze frames, and KDE's Wayland compositor; and Xorg
-# with its dummy driver, for a desktop of two monitors (tools/with-monitors.sh).
+# with its dummy driver, for a desktop of two monitors (tools/with-desktop.sh monitors).
 test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
     file i3-wm weston qt6-wayland adwaita-qt6
     xfwm4 icewm mutter fluxbox

@@ -1,7 +1,6 @@
-#include "core/settings/settings.h"
-#include "core/settings/settingsroutines.h"
 #include "filebytes.h"
 #include "framereader.h"
+#include "programfile.h"
 #include "programrun.h"
 #include "rectdescription.h"
 
@@ -11,12 +10,12 @@
 #include <QtMath>
 
 // Where the real program's window opens on two monitors of 1280 × 1024 side by side, the left one
-// primary (tools/with-monitors.sh), each at the scale QT_SCREEN_SCALE_FACTORS gives it ("1;2":
-// left 1, right 2; this binary runs once per pair, see CMakeLists.txt). Frames are read from the X
-// server, in the desktop's own pixels, the unit of the settings file: whichever monitor the window
-// stands on and whichever scale each has, a start opens the frame where it was left, at the size
-// it was left, an exit leaves the file as it was, and a move to the other monitor and back is what
-// the next starts show.
+// primary (tools/with-desktop.sh monitors), each at the scale QT_SCREEN_SCALE_FACTORS gives it
+// ("1;2": left 1, right 2; this binary runs once per pair, see CMakeLists.txt). Frames are read
+// from the X server, in the desktop's own pixels, the unit of the settings file: whichever monitor
+// the window stands on and whichever scale each has, a start opens the frame where it was left, at
+// the size it was left, an exit leaves the file as it was, and a move to the other monitor and
+// back is what the next starts show.
 class TestMonitorRounds : public QObject
 {
     Q_OBJECT
@@ -46,31 +45,11 @@ private:
 namespace {
 const QRect leftMonitor(0, 0, 1280, 1024);
 const QRect rightMonitor(1280, 0, 1280, 1024);
-
-// The file as the program writes it itself, so that a save of the same bounds changes no byte.
-QByteArray programFile(const QRect &bounds)
-{
-    return QStringLiteral("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"
-                          "[Properties]\r\nTop=%1\r\nLeft=%2\r\nHeight=%3\r\nWidth=%4\r\n"
-                          "Maximized=0\r\nPageMode=0\r\nSaveOnExit=1\r\n")
-        .arg(bounds.top())
-        .arg(bounds.left())
-        .arg(bounds.height())
-        .arg(bounds.width())
-        .toLatin1();
-}
-
-QRect storedBounds(const QString &path)
-{
-    settings::Settings read;
-    settings::LoadSettings(read, path);
-    return QRect(read.Left, read.Top, read.Width, read.Height);
-}
 } // namespace
 
 void TestMonitorRounds::initTestCase()
 {
-    QVERIFY2(FrameReader().isConnected(), "needs tools/with-monitors.sh");
+    QVERIFY2(FrameReader().isConnected(), "needs tools/with-desktop.sh monitors");
     QVERIFY(m_config.isValid());
     const QList<QByteArray> scales = qgetenv("QT_SCREEN_SCALE_FACTORS").split(';');
     QVERIFY2(scales.size() == 2, "needs QT_SCREEN_SCALE_FACTORS with two scales, left first");

@@ -1,8 +1,7 @@
 #include "aboutmodalrun.h"
-#include "core/settings/settings.h"
-#include "core/settings/settingsroutines.h"
 #include "filebytes.h"
 #include "framereader.h"
+#include "programfile.h"
 #include "programrun.h"
 #include "rectdescription.h"
 #include "tform1fixture.h"
@@ -44,26 +43,6 @@ private:
 namespace {
 // Odd sizes, larger than the design's, away from every edge and panel.
 const QRect stored(250, 150, 521, 383);
-
-// The file as the program writes it itself, so that a save of the same bounds changes no byte.
-QByteArray programFile(const QRect &bounds)
-{
-    return QStringLiteral("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"
-                          "[Properties]\r\nTop=%1\r\nLeft=%2\r\nHeight=%3\r\nWidth=%4\r\n"
-                          "Maximized=0\r\nPageMode=0\r\nSaveOnExit=1\r\n")
-        .arg(bounds.top())
-        .arg(bounds.left())
-        .arg(bounds.height())
-        .arg(bounds.width())
-        .toLatin1();
-}
-
-QRect storedBounds(const QString &path)
-{
-    settings::Settings read;
-    settings::LoadSettings(read, path);
-    return QRect(read.Left, read.Top, read.Width, read.Height);
-}
 
 // Runs "About" and calls `whileShown` from inside its modal run; the About window is closed
 // afterwards whatever the checks did, so a failure reports instead of hanging.
