@@ -86,8 +86,9 @@ void TestMonitorRounds::startsAndExitsLeaveTheFileAsItWas_data()
     QTest::addColumn<QRect>("stored");
     QTest::newRow("wholly on the left monitor") << QRect(151, 121, 901, 667);
     QTest::newRow("wholly on the right monitor") << QRect(1401, 101, 901, 667);
-    QTest::newRow("on the right monitor, right of its logical width at 2")
-        << QRect(2001, 101, 501, 667);
+    // At 2 Qt's view of the right monitor ends at y = 512.
+    QTest::newRow("on the right monitor, below its height in Qt's view at 2")
+        << QRect(1401, 601, 901, 401);
 }
 
 void TestMonitorRounds::startsAndExitsLeaveTheFileAsItWas()
