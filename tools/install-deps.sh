@@ -20,12 +20,14 @@ run) packages=("${build[@]}" qt6-wayland) ;;
 # plugin; i3-msg comes with i3-wm. Then the window managers the placement tests meet: the
 # stacking ones users run (pekwm and matchbox put a window's inside at the corner asked for,
 # Window Maker takes a maximized state in one direction, blackbox restores to other bounds), KDE's
-# with its Breeze frames, and KDE's Wayland compositor.
+# with its Breeze frames, and KDE's Wayland compositor; and Xorg with its dummy driver, for a
+# desktop of two monitors (tools/with-desktop.sh monitors).
 test) packages=("${build[@]}" "${display[@]}" clang-format desktop-file-utils appstream dpkg-dev
     file i3-wm weston qt6-wayland adwaita-qt6
     xfwm4 icewm mutter fluxbox pekwm wmaker blackbox matchbox-window-manager
     kwin-x11 kwin-style-breeze
     kwin-wayland
+    xserver-xorg-core xserver-xorg-video-dummy
     "${fuse[@]}") ;;
 format) packages=(clang-format) ;;
 tidy) packages=("${build[@]}" clang-tidy) ;;

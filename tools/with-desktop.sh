@@ -22,6 +22,11 @@
 #   weston       weston's headless backend; the command talks native Wayland to it
 #   kwinwayland  KDE's Wayland compositor (kwin_wayland) on its virtual backend, native Wayland
 #   bare         Xvfb alone, for a test that plays the window manager itself
+#   monitors     two monitors of 1280 × 1024 side by side, the left one primary, with openbox:
+#                Xorg with its dummy driver and two RandR outputs (tools/two-monitors.xorg.conf),
+#                which Xvfb cannot give, started as an ordinary process (the dummy driver needs no
+#                root and no console); QT_SCREEN_SCALE_FACTORS="1;2" (left first) gives each its
+#                scale, as a Plasma X11 session does for a laptop's panel beside a monitor
 # Usage: tools/with-desktop.sh DESKTOP command [arguments...]
 # A desktop whose package Debian does not ship here skips the command (status 77); one that
 # Debian ships but is not installed is an error, as `make test` installs it. Everything the desktop
@@ -38,11 +43,12 @@ declare -A packagesOf=([openbox]=openbox [i3]=i3-wm [i3floating]=i3-wm [xfwm4]=x
     [icewm]=icewm [mutter]=mutter [fluxbox]=fluxbox [kwin]="kwin-x11 kwin-style-breeze"
     [pekwm]=pekwm [wmaker]=wmaker [blackbox]=blackbox [matchbox]=matchbox-window-manager
     [noanswer]=xvfb [lateanswer]=xvfb [emptyanswer]=xvfb [tiles]=xvfb [weston]=weston
-    [kwinwayland]=kwin-wayland [bare]=xvfb)
+    [kwinwayland]=kwin-wayland [bare]=xvfb [monitors]="xserver-xorg-video-dummy openbox")
 declare -A commandOf=([openbox]=openbox [i3]=i3 [i3floating]=i3 [xfwm4]=xfwm4 [icewm]=icewm
     [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [pekwm]=pekwm [wmaker]=wmaker
     [blackbox]=blackbox [matchbox]=matchbox-window-manager [noanswer]=Xvfb [lateanswer]=Xvfb
-    [emptyanswer]=Xvfb [tiles]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb)
+    [emptyanswer]=Xvfb [tiles]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb
+    [monitors]=openbox)
 [[ -n "${packagesOf[$desktop]:-}" ]] || { echo "with-desktop: unknown desktop: $desktop" >&2; exit 2; }
 read -r -a packages <<<"${packagesOf[$desktop]}"
 wayland=false
@@ -57,6 +63,9 @@ missing=false
 for program in "${needed[@]}"; do
     command -v "$program" >/dev/null || missing=true
 done
+# Xorg itself is not on PATH (/usr/bin/Xorg may be the wrapper for console users alone).
+xorg=/usr/lib/xorg/Xorg
+[[ $desktop == monitors ]] && { [[ -x $xorg ]] && installed xserver-xorg-video-dummy || missing=true; }
 # A package that brings no command of its own (Breeze's frames for KWin) is asked of dpkg.
 [[ $desktop == kwin ]] && ! installed kwin-style-breeze && missing=true
 if $missing; then
@@ -145,9 +154,21 @@ fi
 
 # -noreset: a server that resets when its last client leaves drops whoever connects meanwhile,
 # such as the window manager while the waits here poll the screen with xprop.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/display" >/dev/null 2>&1 &
+if [[ $desktop == monitors ]]; then
+    # A folder of the run's own in place of /etc/X11/xorg.conf.d, whose sections (a graphics
+    # card's, an input device's) have no place here; Xorg wants a file in it.
+    mkdir "$workdir/xorg.conf.d"
+    echo '# Only two-monitors.xorg.conf counts.' >"$workdir/xorg.conf.d/00-none.conf"
+    "$xorg" -displayfd 3 -nolisten tcp -noreset -novtswitch \
+        -config "$(cd "$(dirname "$0")" && pwd)/two-monitors.xorg.conf" \
+        -configdir "$workdir/xorg.conf.d" -logfile "$workdir/Xorg.log" 3>"$workdir/display" \
+        >"$workdir/desktop.log" 2>&1 &
+else
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/display" \
+        >/dev/null 2>&1 &
+fi
 pids+=($!)
-await Xvfb test -s "$workdir/display"
+await "the X server" test -s "$workdir/display"
 DISPLAY=":$(head -n1 "$workdir/display")"
 export DISPLAY QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
@@ -157,7 +178,7 @@ if [[ $desktop == bare ]]; then
     exit
 fi
 case $desktop in
-openbox) openbox >"$workdir/desktop.log" 2>&1 & ;;
+openbox | monitors) openbox >"$workdir/desktop.log" 2>&1 & ;;
 i3 | i3floating)
     # No bar, no wizard: the whole screen is the one tiled workspace. Without the version line
     # i3 takes the file for an old one, converts it and adds a bar.

@@ -15,9 +15,11 @@ reader user can, and reads the grid cell by cell as a table against a Gregorian 
 here. It also checks that the tab list holds only its twelve tabs and that the year's text is
 read-only. Then it presses keys as a user does (the accessibility registry types them) and
 listens to the events a screen reader hears: the Menu key and Return on "Page Mode" show the day
-page with its two texts in reading order and change the window's description to the mode's name
-and the page's texts; one press of Up in the year spinner gives one value change and no caret
-move, so that the new year is said once.
+page with its two texts in reading order, change the window's description to the mode's name
+and the page's texts and tell the item's new mark; one press of Up in the year spinner gives one
+value change and no caret move, so that the new year is said once. The menu opened by a right
+click has its first item active, and its check items read as check boxes with their mark, checked
+or not; the About window opens named by its title and described by its two captions.
 """
 
 import calendar
@@ -53,7 +55,7 @@ AWKWARD_MONTHS = (
 )
 CLOCK = re.compile(r"\d{1,2}:\d{2}:\d{2}( AM| PM)?")
 # X keysyms of the keys pressed.
-KEY_MENU, KEY_RETURN, KEY_UP = 0xff67, 0xff0d, 0xff52
+KEY_MENU, KEY_RETURN, KEY_UP, KEY_ESCAPE = 0xff67, 0xff0d, 0xff52, 0xff1b
 
 A11Y_BUS = "org.a11y.Bus"
 REGISTRY = "org.a11y.atspi.Registry"
@@ -440,6 +442,7 @@ class Events:
 
     TYPES = ("object:property-change:accessible-value",
              "object:property-change:accessible-description", "object:state-changed:showing",
+             "object:state-changed:checked", "object:state-changed:focused",
              "object:text-caret-moved", "window:activate")
 
     def __init__(self):
@@ -447,6 +450,8 @@ class Events:
         from gi.repository import GLib
         self.context = GLib.MainContext.default()
         self.received = []
+        # The accessible each event came from, in the same order.
+        self.sources = []
         # Registered before the program starts, so that it sends these from the first.
         for kind in self.TYPES:
             pyatspi.Registry.registerEventListener(self._receive, kind)
@@ -457,6 +462,7 @@ class Events:
         except Exception:  # an accessible that went away meanwhile
             source = (None, None)
         self.received.append((event.type,) + source + (event.detail1,))
+        self.sources.append(event.source)
 
     def pump(self):
         while self.context.iteration(False):
@@ -465,6 +471,14 @@ class Events:
     def clear(self):
         self.pump()
         self.received = []
+        self.sources = []
+
+    def source_of(self, kind, role):
+        """The accessible of the last such event: a pop-up menu is no child of the application."""
+        self.pump()
+        found = [source for event, source in zip(self.received, self.sources)
+                 if event[0] == kind and event[1] == role]
+        return found[-1] if found else None
 
     def of(self, kind, role=None):
         self.pump()
@@ -509,8 +523,10 @@ def showing_texts_in_reading_order(frame):
     return [name for _, _, _, name in found], found
 
 
-def switch_page_mode(events, application, frame):
-    """Menu, then Return on the menu's first item, "Page Mode"; returns the new description."""
+def switch_page_mode(events, application, frame, switched_on):
+    """Menu, then Return on the menu's first item, "Page Mode"; returns the new description. The
+    item tells its new mark before the window is active again, while a screen reader still has
+    the item in hand."""
     import pyatspi
     events.clear()
     press(KEY_MENU)
@@ -520,6 +536,13 @@ def switch_page_mode(events, application, frame):
     events.wait_for("window:activate", pyatspi.ROLE_FRAME, "the window active after the menu")
     events.wait_for("object:property-change:accessible-description", pyatspi.ROLE_FRAME,
                     "a new description of the window")
+    told = [(index, detail) for index, (kind, role, name, detail) in enumerate(events.received)
+            if kind == "object:state-changed:checked" and name == "Page Mode"]
+    activated = [index for index, (kind, _, _, _) in enumerate(events.received)
+                 if kind == "window:activate"]
+    if not told or told[-1][1] != int(switched_on) or told[-1][0] > activated[0]:
+        fail("Return on Page Mode should tell the item %s before the window is active again, "
+             "told: %r" % ("checked" if switched_on else "unchecked", events.received))
     frame.clearCache()
     return frame.description
 
@@ -535,7 +558,7 @@ def check_page_mode(program, events):
     grid = the_one(application, pyatspi.ROLE_TABLE, "month grid")
     grid_date = grid.name
 
-    description = switch_page_mode(events, application, frame)
+    description = switch_page_mode(events, application, frame, True)
     texts, placed = showing_texts_in_reading_order(frame)
     if len(texts) < 4 or texts[-2] not in MONTHS or not CLOCK.fullmatch(texts[-1] or ""):
         fail("in Page Mode the window should read ..., day, weekday, month, clock: %r" % placed)
@@ -550,14 +573,97 @@ def check_page_mode(program, events):
     if not {day, weekday} <= shown:
         fail("the day page's labels should be told as showing, told: %r" % events.received)
 
-    description = switch_page_mode(events, application, frame)
+    description = switch_page_mode(events, application, frame, False)
     if description != grid_date:
         fail("switching Page Mode off should describe the window as %r, not %r"
              % (grid_date, description))
     if not has_state(events, grid, pyatspi.STATE_SHOWING):
         fail("the grid should be showing again after Page Mode")
-    print("heard: Page Mode on as %r, read %r; off as %r" % (
+    print("heard: Page Mode checked, as %r, read %r; unchecked, as %r" % (
         "Page Mode, %s %s" % (day, weekday), texts, description))
+
+
+def menu_items(events):
+    """The pop-up menu last shown, and its items by name, separators left out."""
+    import pyatspi
+    menu = events.source_of("object:state-changed:showing", pyatspi.ROLE_POPUP_MENU)
+    items = {}
+    for index in range(menu.childCount):
+        item = menu.getChildAtIndex(index)
+        if item is not None and item.getRole() != pyatspi.ROLE_SEPARATOR:
+            item.clearCache()
+            items[item.name] = item
+    return menu, items
+
+
+def check_menu_by_pointer(program, events):
+    """A right click over the grid opens the menu on its first item, which a screen reader then
+    says and where-am-I finds; the check items are check boxes, each with its mark, checked or
+    not, and the commands are menu items."""
+    import pyatspi
+    application = application_of(program.pid)
+    grid = the_one(application, pyatspi.ROLE_TABLE, "month grid")
+    extents = grid.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    events.clear()
+    pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
+                                        extents.y + extents.height // 2, "b3c")
+    events.wait_for("object:state-changed:showing", pyatspi.ROLE_POPUP_MENU, "the pop-up menu")
+    focused = events.wait_for("object:state-changed:focused", None, "an item of the menu active")
+    _, items = menu_items(events)
+    if [event[2] for event in focused if event[3] == 1][:1] != ["Page Mode"]:
+        fail("a menu opened by the pointer should start on 'Page Mode', told: %r" % events.received)
+    if not has_state(events, items["Page Mode"], pyatspi.STATE_FOCUSED):
+        fail("'Page Mode' should be the focused item of the menu")
+    roles = {name: (item.getRole(), item.getState().contains(pyatspi.STATE_CHECKED))
+             for name, item in items.items()}
+    expected = {"Page Mode": (pyatspi.ROLE_CHECK_BOX, False),
+                "Save Settings on Exit": (pyatspi.ROLE_CHECK_BOX, False),
+                "Save Settings Now": (pyatspi.ROLE_MENU_ITEM, False),
+                "About": (pyatspi.ROLE_MENU_ITEM, False), "Exit": (pyatspi.ROLE_MENU_ITEM, False)}
+    if roles != expected:
+        fail("the menu's items should read %r, read %r" % (expected, roles))
+    events.clear()
+    press(KEY_ESCAPE)
+    events.wait_for("window:activate", pyatspi.ROLE_FRAME, "the window active after the menu")
+    print("heard: a right click opens the menu on 'Page Mode'; check items read %r" % {
+        name: role.value_nick for name, (role, _) in roles.items()})
+
+
+def check_about(program, events):
+    """The About window opens named by its title and described by its two captions, which label
+    it: a screen reader says both as the window opens, not only the three-word date."""
+    import pyatspi
+    application = application_of(program.pid)
+    events.clear()
+    press(KEY_MENU)
+    events.wait_for("object:state-changed:showing", pyatspi.ROLE_POPUP_MENU, "the pop-up menu")
+    _, items = menu_items(events)
+    # Up twice from the first item wraps to "Exit", then "About".
+    press(KEY_UP)
+    press(KEY_UP)
+    wait_until(lambda: has_state(events, items["About"], pyatspi.STATE_FOCUSED), DEADLINE,
+               "'About' to be the menu's active item")
+    events.clear()
+    press(KEY_RETURN)
+    activated = events.wait_for("window:activate", pyatspi.ROLE_DIALOG, "the About window")
+    dialog = [child for child in (application.getChildAtIndex(index)
+                                  for index in range(application.childCount))
+              if child is not None and child.getRole() == pyatspi.ROLE_DIALOG]
+    if len(dialog) != 1:
+        fail("expected one dialog, found %d" % len(dialog))
+    dialog[0].clearCache()
+    heard = (dialog[0].name, dialog[0].description)
+    if heard != ("About Dayglass", "Dayglass v1.41, September 4, 1996"):
+        fail("the About window should read ('About Dayglass', 'Dayglass v1.41, September 4, "
+             "1996'), reads %r" % (heard,))
+    unrelated = [label.name for label in walk(dialog[0])
+                 if label.getRole() == pyatspi.ROLE_LABEL and not label.getRelationSet()]
+    if unrelated:
+        fail("the About window's captions should label it, %r label nothing" % unrelated)
+    events.clear()
+    press(KEY_ESCAPE)
+    events.wait_for("window:activate", pyatspi.ROLE_FRAME, "the main window after About")
+    print("heard: %r, %r (opened as %r)" % (heard + (activated[0][2],)))
 
 
 def check_spinner_step(program, events):
@@ -623,6 +729,8 @@ def main():
             check_program(program, started_on)
             check_spoken_date(program, started_on)
             check_page_mode(program, events)
+            check_menu_by_pointer(program, events)
+            check_about(program, events)
             check_spinner_step(program, events)
             check_month_table(program)
         except SystemExit:

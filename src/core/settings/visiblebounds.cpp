@@ -1,5 +1,6 @@
 #include "core/settings/visiblebounds.h"
 
+#include "core/settings/monitorpixels.h"
 #include "core/settings/settings.h"
 
 #include <algorithm>
@@ -101,6 +102,15 @@ bool nearlySame(int current, qint32 stored)
     return std::abs(qint64(current) - stored) <= 1;
 }
 } // namespace
+
+QList<ScreenArea> screenAreasOf(const QList<Monitor> &monitors)
+{
+    QList<ScreenArea> areas;
+    areas.reserve(monitors.size());
+    for (const Monitor &monitor : monitors)
+        areas.append({monitor.geometry, monitor.available});
+    return areas;
+}
 
 QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens, int titleBarHeight)
 {

@@ -5,6 +5,7 @@
 
 namespace settings {
 
+struct Monitor;
 struct Settings;
 
 // One screen of the desktop: all of it, and the part windows may use (without panels).
@@ -13,6 +14,12 @@ struct ScreenArea
     QRect geometry;
     QRect available;
 };
+
+// Each monitor's real area on the desktop, in the desktop's own pixels, the primary first: the
+// areas visibleBounds() judges stored bounds by. Qt's view of them is no such area where the
+// monitors' scales differ: a monitor at 2 to the right of one at 1 covers only half its width and
+// height there, from its corner, and a place wholly on it would be taken for off-screen.
+QList<ScreenArea> screenAreasOf(const QList<Monitor> &monitors);
 
 // The bounds a window is given for the stored ones, computed without overflow for any 32-bit
 // values. The outer size is limited to the bounding rectangle of all screens, as a window may

@@ -2,6 +2,7 @@
 
 #include "core/about/abouttext.h"
 #include "core/version.h"
+#include "widgets/about/captionaccessible.h"
 #include "widgets/about/memoaccessible.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/designscale.h"
@@ -92,6 +93,7 @@ TForm2::TForm2(qreal logicalDpi, qreal devicePixelRatio, QWidget *parent)
     // The bottom panel a panel to screen readers, not a frame, which is a window to them.
     installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
     installMemoAccessibleFactory();
+    installCaptionAccessibleFactory();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Dayglass"));
     m_placement = new DialogPlacement(*this);
@@ -107,6 +109,8 @@ void TForm2::createContent()
         QStringLiteral("Dayglass v") + QLatin1String(dayglassVersion), scale.rect(8, 8, 233, 21));
     Panel2 = createCaptionPanel(this, QStringLiteral("Panel2"), QStringLiteral("September 4, 1996"),
         scale.rect(8, 32, 233, 21));
+    // What a screen reader says of the window as it opens, after its name (captionaccessible.h).
+    setAccessibleDescription(Panel1->text() + QLatin1String(", ") + Panel2->text());
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

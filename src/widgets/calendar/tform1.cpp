@@ -7,6 +7,7 @@
 #include "widgets/accessiblefactory.h"
 #include "widgets/calendar/monthgrid.h"
 #include "widgets/calendar/monthgridaccessible.h"
+#include "widgets/calendar/popupmenuaccessible.h"
 #include "widgets/calendar/statusbar.h"
 #include "widgets/calendar/statusbarpanel.h"
 #include "widgets/calendar/tabcontrol.h"
@@ -26,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -46,6 +48,7 @@ void installScreenReaderRoles()
     installAccessibleFactory<TForm1, AccessibleWindow>();
     installAccessibleFactory<QFrame, AccessibleWithRole<QAccessible::Pane>>();
     installMonthGridAccessibleFactory();
+    installPopupMenuAccessibleFactory();
 }
 } // namespace
 
@@ -220,10 +223,14 @@ void TForm1::connectHandlers()
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm1::SpinEdit1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     // Qt flips a check item's mark before it reports the click, with the new mark; the handlers
-    // decide from the mark the user saw, which is put back first, in the same connection.
+    // decide from the mark the user saw, which is put back first, in the same connection, and
+    // quietly: screen readers hear only the marks the handlers give.
     const auto connectCheckItem = [this](QAction *checkItem, void (TForm1::*handler)()) {
         connect(checkItem, &QAction::triggered, this, [this, checkItem, handler](bool checked) {
-            checkItem->setChecked(!checked);
+            {
+                const QSignalBlocker quiet(checkItem);
+                checkItem->setChecked(!checked);
+            }
             (this->*handler)();
         });
     };
@@ -269,8 +276,9 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
 {
     PopupMenu1->popup(event->globalPos());
     // Opened from the keyboard, the menu starts on its first item, which a screen reader then
-    // speaks at once; opened by the mouse, no item is active until the pointer moves.
-    if (event->reason() == QContextMenuEvent::Keyboard)
+    // speaks at once; opened by the mouse, no item is active until the pointer moves, unless a
+    // screen reader listens: it would otherwise hear nothing, and know of no place in the menu.
+    if (event->reason() == QContextMenuEvent::Keyboard || QAccessible::isActive())
         PopupMenu1->setActiveAction(PageMode1);
 }
 

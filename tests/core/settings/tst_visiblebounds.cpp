@@ -1,3 +1,4 @@
+#include "core/settings/monitorpixels.h"
 #include "core/settings/settings.h"
 #include "core/settings/visiblebounds.h"
 
@@ -12,6 +13,8 @@ class TestVisibleBounds : public QObject
 private Q_SLOTS:
     void visibleBounds_data();
     void visibleBounds();
+    void placeWhollyOnAnyMonitorIsKept_data();
+    void placeWhollyOnAnyMonitorIsKept();
     void savedBounds_data();
     void savedBounds();
 };
@@ -113,6 +116,40 @@ void TestVisibleBounds::visibleBounds()
     QFETCH(int, titleBar);
     QFETCH(QRect, expected);
     QCOMPARE(settings::visibleBounds(settingsOf(stored), areasOf(screens), titleBar), expected);
+}
+
+void TestVisibleBounds::placeWhollyOnAnyMonitorIsKept_data()
+{
+    QTest::addColumn<qreal>("leftScale");
+    QTest::addColumn<qreal>("rightScale");
+    QTest::addColumn<QRect>("stored");
+    const QRect onLeft(151, 121, 901, 667);
+    const QRect onRight(2001, 101, 501, 667);
+    const QRect astride(1000, 101, 901, 667);
+    for (const auto &[leftScale, rightScale] :
+        {std::pair{1.0, 2.0}, {2.0, 1.0}, {1.0, 1.5}, {1.5, 1.0}}) {
+        const QByteArray pair
+            = QByteArray::number(leftScale) + ';' + QByteArray::number(rightScale);
+        QTest::newRow(pair + ", on the left") << leftScale << rightScale << onLeft;
+        QTest::newRow(pair + ", on the right, past its width in Qt's view")
+            << leftScale << rightScale << onRight;
+        QTest::newRow(pair + ", astride both") << leftScale << rightScale << astride;
+    }
+}
+
+// Two monitors of 1280 x 1024 side by side, the left one primary, each at a scale of its own: a
+// place on either is kept, whatever Qt's view of the monitors, and so is one on both.
+void TestVisibleBounds::placeWhollyOnAnyMonitorIsKept()
+{
+    QFETCH(qreal, leftScale);
+    QFETCH(qreal, rightScale);
+    QFETCH(QRect, stored);
+    const QRect left(0, 0, 1280, 1024);
+    const QRect right(1280, 0, 1280, 1024);
+    const QList<settings::Monitor> monitors
+        = {{left, left.adjusted(0, 30, 0, 0), leftScale}, {right, right, rightScale}};
+    QCOMPARE(
+        settings::visibleBounds(settingsOf(stored), settings::screenAreasOf(monitors), 20), stored);
 }
 
 void TestVisibleBounds::savedBounds_data()

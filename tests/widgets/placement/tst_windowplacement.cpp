@@ -1,7 +1,6 @@
 #include "aboutmodalrun.h"
-#include "core/settings/settings.h"
-#include "core/settings/settingsroutines.h"
 #include "filebytes.h"
+#include "programfile.h"
 #include "programrun.h"
 #include "rectdescription.h"
 #include "tform1fixture.h"
@@ -49,27 +48,6 @@ private:
 namespace {
 // Odd sizes, larger than the design's, away from every edge and panel.
 const QRect stored(250, 150, 521, 383);
-
-// The file as the program writes it itself, so that a save of the same bounds changes no byte.
-QByteArray programFile(const QRect &bounds, bool maximized = false)
-{
-    return QStringLiteral("[Application]\r\nProgramName=Dgls141.exe\r\nVersion=1.41\r\n"
-                          "[Properties]\r\nTop=%1\r\nLeft=%2\r\nHeight=%3\r\nWidth=%4\r\n"
-                          "Maximized=%5\r\nPageMode=0\r\nSaveOnExit=1\r\n")
-        .arg(bounds.top())
-        .arg(bounds.left())
-        .arg(bounds.height())
-        .arg(bounds.width())
-        .arg(maximized ? 1 : 0)
-        .toLatin1();
-}
-
-QRect storedBounds(const QString &path)
-{
-    settings::Settings read;
-    settings::LoadSettings(read, path);
-    return QRect(read.Left, read.Top, read.Width, read.Height);
-}
 
 // The frame the X server shows for `window` once it is viewable and `settled` holds, or the
 // last one read when it does not come to hold.
