@@ -269,7 +269,7 @@ void FrameFollower::look()
     m_lookQueued = false;
     const std::optional<WindowOnServer> now = seen();
     if (now && now->shown) {
-        if (!m_lastShown || m_lastShown->normal() != now->normal())
+        if (m_normalWhenLastShown != now->normal())
             qCDebug(placementTrace)
                 << m_id << "shown" << now->outer() << "maximized" << now->maximizedVertically
                 << now->maximizedHorizontally << "full screen" << now->fullScreen
@@ -278,9 +278,9 @@ void FrameFollower::look()
         // the bounds (openbox, blackbox), now and then in more than one step (fluxbox, which
         // maximizes again a window asked for bounds in between): they are looked at once it has
         // configured the window after that.
-        if (m_lastShown && m_lastShown->normal() != now->normal())
+        if (m_normalWhenLastShown && *m_normalWhenLastShown != now->normal())
             awaitAnswer();
-        m_lastShown = now;
+        m_normalWhenLastShown = now->normal();
     }
     // Placed only in the normal state, once framed: a maximized frame is the window manager's,
     // and a request for bounds would end the maximizing (blackbox takes it so).

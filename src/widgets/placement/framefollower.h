@@ -149,8 +149,8 @@ private:
     bool m_managed = false;
     bool m_stateWrittenByManager = false;
     bool m_stateAsked = false;
-    // The window as last seen shown.
-    std::optional<WindowOnServer> m_lastShown;
+    // Whether the window was in the normal state when it was last seen shown; none before then.
+    std::optional<bool> m_normalWhenLastShown;
     std::optional<Round> m_round;
     // A request is out and the window manager has not answered it yet; a window manager that
     // refuses a request without a word is waited for no longer than the timer.
