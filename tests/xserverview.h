@@ -191,6 +191,35 @@ public:
             || hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
     }
 
+    // What the server holds of `window` that tells whether and how it is managed, for a test's
+    // failure: its map state, its parent, its ICCCM state, its frame extents and whether the
+    // window manager lists it.
+    QString describeManagement(xcb_window_t window) const
+    {
+        const auto attributes = x11::owned(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr));
+        if (!attributes)
+            return QStringLiteral("window %1: gone").arg(window);
+        const auto tree
+            = x11::owned(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, window), nullptr));
+        const std::vector<uint32_t> wmState = cardinals(window, atom("WM_STATE"), atom("WM_STATE"));
+        const std::vector<uint32_t> listed
+            = cardinals(root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        return QStringLiteral("window %1: map state %2, parent %3, WM_STATE %4, extents %5, %6")
+            .arg(window)
+            .arg(attributes->map_state)
+            .arg(!tree                           ? QStringLiteral("unknown")
+                    : tree->parent == tree->root ? QStringLiteral("the root")
+                                                 : QString::number(tree->parent))
+            .arg(wmState.empty() ? QStringLiteral("none") : QString::number(wmState.front()))
+            .arg(cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4
+                    ? QStringLiteral("told")
+                    : QStringLiteral("none"))
+            .arg(std::find(listed.begin(), listed.end(), window) != listed.end()
+                    ? QStringLiteral("listed")
+                    : QStringLiteral("not listed"));
+    }
+
     // Nothing while the window is not framed: still a child of the root, or not yet announced.
     // Without _NET_FRAME_EXTENTS the frame window alone tells the frame.
     std::optional<ServerFrame> frameOf(xcb_window_t window) const

@@ -303,15 +303,20 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
     QString measured;
     for (int showing = 1; showing <= 10; ++showing) {
         std::optional<ServerFrame> shown;
+        // Read while the window is still shown, for a failure to say how it stands.
+        QString standing;
         showAboutWhile(owner, about, [&] {
             shown = frameWhen(server, about, [&](const ServerFrame &frame) {
                 return showings.empty()
                     ? centred(frame.outer())
                     : ProgramRun::within1(frame.outer(), showings.front().outer());
             });
+            if (!shown)
+                standing = server.describeManagement(about.winId());
         });
         if (!shown)
-            QFAIL(qPrintable(QStringLiteral("showing %1 not framed").arg(showing)));
+            QFAIL(
+                qPrintable(QStringLiteral("showing %1 not framed: %2").arg(showing).arg(standing)));
         const ServerFrame frame = *shown;
         showings.push_back(frame);
         measured += QStringLiteral("\n  showing %1: %2").arg(showing).arg(frame.describe());
