@@ -227,4 +227,12 @@ if ! "$(dirname "$0")/await-window-manager.sh" "${pids[-1]}"; then
     exit 1
 fi
 
-"$@"
+status=0
+"$@" || status=$?
+# A window manager that ended meanwhile leaves new windows unframed: a failure says so, with its
+# output, so that it is not taken for the program's.
+if [[ $status -ne 0 ]] && ! kill -0 "${pids[-1]}" 2>/dev/null; then
+    echo "with-desktop: $desktop had ended when the command failed; its output:" >&2
+    tail -n 40 "$workdir/desktop.log" >&2 || true
+fi
+exit "$status"
