@@ -28,13 +28,6 @@ constexpr int answerPatienceMs = 500;
 // ICCCM's WM_STATE values.
 constexpr uint32_t iconicState = 3;
 
-xcb_connection_t *qtConnection()
-{
-    const auto *x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 && FrameFollower::onX11() ? x11->connection() : nullptr;
-}
-
 // Whether a window manager runs whose list of what it supports names `atom`.
 bool windowManagerSays(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom)
 {
@@ -65,6 +58,13 @@ bool within1(const QRect &a, const QRect &b)
 bool FrameFollower::onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+xcb_connection_t *FrameFollower::qtConnection()
+{
+    const auto *x11
+        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && onX11() ? x11->connection() : nullptr;
 }
 
 FrameFollower::FrameFollower(QWidget &window, std::function<void()> changed)
@@ -149,10 +149,9 @@ std::optional<WindowOnServer> FrameFollower::read(bool &consistent) const
     if (!attributes || !size || !place)
         return std::nullopt;
 
-    const ServerPixels pixels(m_window.devicePixelRatioF());
     const QRect insideOnServer(place->dst_x, place->dst_y, size->width, size->height);
     WindowOnServer now;
-    now.inside = pixels.toQt(insideOnServer);
+    now.inside = insideOnServer;
     now.iconic = wmState && wmState->format == 32
         && xcb_get_property_value_length(wmState.get()) >= 4
         && *static_cast<const uint32_t *>(xcb_get_property_value(wmState.get())) == iconicState;
@@ -184,10 +183,12 @@ std::optional<WindowOnServer> FrameFollower::read(bool &consistent) const
             consistent = false;
             return now;
         }
-        drawnAround = pixels.toQt(outer, insideOnServer);
+        drawnAround = QMargins(insideOnServer.left() - outer.left(),
+            insideOnServer.top() - outer.top(), outer.right() - insideOnServer.right(),
+            outer.bottom() - insideOnServer.bottom());
     }
     if (extents) {
-        now.frame = pixels.toQt(*extents);
+        now.frame = QMargins(extents->left, extents->top, extents->right, extents->bottom);
         // No frame said around a window framed all the same: KWin and mutter say none at first
         // and their own frame later.
         if (now.frame->isNull() && drawnAround && !drawnAround->isNull())
@@ -296,11 +297,14 @@ void FrameFollower::step(Round &round, const WindowOnServer &now)
                             << round.wanted;
     const QMargins frame = *now.frame;
     // What the window can have: its own limits hold whatever was stored.
+    const qreal scale = ServerPixels::scaleOf(m_window);
+    const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), scale);
+    const QSize largest = ServerPixels::toDesktop(m_window.maximumSize(), scale);
     QRect wanted = round.wanted;
     if (round.sized)
         wanted.setSize(wanted.size()
-                           .expandedTo(m_window.minimumSize().grownBy(frame))
-                           .boundedTo(m_window.maximumSize().grownBy(frame)));
+                           .expandedTo(smallest.grownBy(frame))
+                           .boundedTo(largest.grownBy(frame)));
     else
         wanted.setSize(outer.size());
     if (within1(outer, wanted)) {
@@ -342,9 +346,8 @@ void FrameFollower::step(Round &round, const WindowOnServer &now)
     // The window manager took the request otherwise than meant, the same way each time: the same
     // request moved by the difference gives what was meant.
     const QPoint corner = *round.askedCorner + off;
-    const QSize inside = (now.inside.size() + grow)
-                             .expandedTo(m_window.minimumSize())
-                             .boundedTo(m_window.maximumSize());
+    const QSize inside
+        = (now.inside.size() + grow).expandedTo(smallest).boundedTo(largest);
     const bool moves = (qAbs(off.x()) > 1 || qAbs(off.y()) > 1) && corner != round.askedCorner;
     const bool resizes = round.sized && inside != now.inside.size();
     if (!moves && !resizes) {
@@ -372,18 +375,16 @@ void FrameFollower::finish(const QRect &outer, const QRect &wanted, bool movedBy
 // whose frame position it was given, the position is the frame's corner.
 void FrameFollower::ask(std::optional<QPoint> corner, std::optional<QSize> inside)
 {
-    const ServerPixels pixels(m_window.devicePixelRatioF());
     uint16_t mask = 0;
     std::array<uint32_t, 4> values{};
     std::size_t count = 0;
     if (corner) {
-        const QPoint place = pixels.toServer(*corner);
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-        values[count++] = uint32_t(int32_t(place.x()));
-        values[count++] = uint32_t(int32_t(place.y()));
+        values[count++] = uint32_t(int32_t(corner->x()));
+        values[count++] = uint32_t(int32_t(corner->y()));
     }
     if (inside) {
-        const QSize size = pixels.toServer(*inside);
+        const QSize size = inside->expandedTo(QSize(1, 1));
         mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
         values[count++] = uint32_t(size.width());
         values[count++] = uint32_t(size.height());

@@ -11,7 +11,8 @@
 
 class QWidget;
 
-// What the X server shows of a top-level window, in the window's own pixels.
+// What the X server shows of a top-level window, in the desktop's pixels, as the server counts
+// them (serverpixels.h).
 struct WindowOnServer
 {
     // The window itself, the inside of its frame, on the screen.
@@ -67,8 +68,10 @@ public:
     FrameFollower(const FrameFollower &) = delete;
     FrameFollower &operator=(const FrameFollower &) = delete;
 
-    // Whether the program shows its windows on X11, where this follows them.
+    // Whether the program shows its windows on X11, where this follows them, and Qt's connection
+    // to the X server there (none elsewhere).
     static bool onX11();
+    static xcb_connection_t *qtConnection();
     bool isActive() const { return m_connection != nullptr; }
     // The window as the server shows it now; nothing off X11.
     std::optional<WindowOnServer> seen() const;
@@ -76,7 +79,8 @@ public:
     // before the looks queued for the window manager's last answers.
     void lookIfDue();
 
-    // Puts the frame at `wanted`, its outer bounds, or only at its corner when `sized` is false.
+    // Puts the frame at `wanted`, its outer bounds on the desktop, or only at its corner when
+    // `sized` is false.
     // `askedBeforeMapping`: the caller has asked for it before the window is mapped, with Qt, and
     // it is asked here only where the window manager put it otherwise; else it is asked here once
     // the window is shown in its normal state. The placement goes on as the window manager

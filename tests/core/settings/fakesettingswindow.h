@@ -20,7 +20,7 @@ public:
         return readBack ? readBack(bounds) : bounds;
     }
     void setOuterBounds(const QRect &newBounds) override { bounds = newBounds; }
-    qreal devicePixelsPerScreenPixel() const override { return pixelRatio; }
+    qreal desktopPixelsPerWindowPixel() const override { return pixelRatio; }
     bool knowsItsPosition() const override { return positionKnown; }
     int titleBarHeight() const override { return titleBar; }
     QList<settings::ScreenArea> screens() const override { return desktop; }
