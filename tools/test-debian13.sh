@@ -168,11 +168,18 @@ mount_in sys -t sysfs -o ro sysfs
 mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts
 mount_in dev/shm -t tmpfs -o mode=1777 tmpfs
 ln -sf pts/ptmx "$root/dev/ptmx"
-# FUSE where this machine has it, for the settings file's tests on FAT, exFAT and bindfs.
+# FUSE where this machine has it, for the settings file's tests on FAT, exFAT and bindfs. The
+# root's node has Debian's own mode, 0666, so that the ordinary user the tests run as may mount,
+# as on a stock Debian, whatever mode this machine's node has (a container's is often 0600);
+# where no node can be made here, this machine's node is bound in as it is.
 if [[ -c /dev/fuse ]]; then
-    [[ -e $root/dev/fuse ]] || touch "$root/dev/fuse"
-    mount --bind /dev/fuse "$root/dev/fuse"
-    mounts+=("$root/dev/fuse")
+    rm -f "$root/dev/fuse"
+    read -r major minor < <(stat -c '%t %T' /dev/fuse)
+    if ! mknod -m 0666 "$root/dev/fuse" c "$((16#$major))" "$((16#$minor))" 2>/dev/null; then
+        touch "$root/dev/fuse"
+        mount --bind /dev/fuse "$root/dev/fuse"
+        mounts+=("$root/dev/fuse")
+    fi
 fi
 
 inside useradd --create-home --shell /bin/bash "$user"

@@ -17,6 +17,8 @@
 #   lateanswer   the same window manager answering the frame request only after 500 ms
 #   emptyanswer  the same answering the frame request at once with no frame, and telling the
 #                frame 100 ms after framing the window, iconic meanwhile (as mutter 47 on does)
+#   tiles        the same as a tiling window manager with one tile, the whole screen, marking the
+#                windows in it maximized (as i3 4.24 does)
 #   weston       weston's headless backend; the command talks native Wayland to it
 #   kwinwayland  KDE's Wayland compositor (kwin_wayland) on its virtual backend, native Wayland
 #   bare         Xvfb alone, for a test that plays the window manager itself
@@ -40,12 +42,13 @@ shift
 declare -A packagesOf=([openbox]=openbox [i3]=i3-wm [i3floating]=i3-wm [xfwm4]=xfwm4
     [icewm]=icewm [mutter]=mutter [fluxbox]=fluxbox [kwin]="kwin-x11 kwin-style-breeze"
     [pekwm]=pekwm [wmaker]=wmaker [blackbox]=blackbox [matchbox]=matchbox-window-manager
-    [noanswer]=xvfb [lateanswer]=xvfb [emptyanswer]=xvfb [weston]=weston
+    [noanswer]=xvfb [lateanswer]=xvfb [emptyanswer]=xvfb [tiles]=xvfb [weston]=weston
     [kwinwayland]=kwin-wayland [bare]=xvfb [monitors]="xserver-xorg-video-dummy openbox")
 declare -A commandOf=([openbox]=openbox [i3]=i3 [i3floating]=i3 [xfwm4]=xfwm4 [icewm]=icewm
     [mutter]=mutter [fluxbox]=fluxbox [kwin]=kwin_x11 [pekwm]=pekwm [wmaker]=wmaker
     [blackbox]=blackbox [matchbox]=matchbox-window-manager [noanswer]=Xvfb [lateanswer]=Xvfb
-    [emptyanswer]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb [monitors]=openbox)
+    [emptyanswer]=Xvfb [tiles]=Xvfb [weston]=weston [kwinwayland]=kwin_wayland [bare]=Xvfb
+    [monitors]=openbox)
 [[ -n "${packagesOf[$desktop]:-}" ]] || { echo "with-desktop: unknown desktop: $desktop" >&2; exit 2; }
 read -r -a packages <<<"${packagesOf[$desktop]}"
 wayland=false
@@ -80,7 +83,8 @@ if [[ $desktop == mutter ]] && ! mutter --help 2>&1 | grep -q -- '--x11'; then
     echo "skipped: this mutter runs only as a Wayland compositor"
     exit 77
 fi
-if [[ $desktop == noanswer || $desktop == lateanswer || $desktop == emptyanswer ]] &&
+if [[ $desktop == noanswer || $desktop == lateanswer || $desktop == emptyanswer ||
+    $desktop == tiles ]] &&
     [[ ! -x ${DAYGLASS_TEST_WINDOW_MANAGER:-} ]]; then
     echo "with-desktop: $desktop needs DAYGLASS_TEST_WINDOW_MANAGER, the tests' window manager" >&2
     exit 2
@@ -214,6 +218,7 @@ lateanswer)
 emptyanswer)
     "$DAYGLASS_TEST_WINDOW_MANAGER" --answer-empty >"$workdir/desktop.log" 2>&1 &
     ;;
+tiles) "$DAYGLASS_TEST_WINDOW_MANAGER" --tile >"$workdir/desktop.log" 2>&1 & ;;
 esac
 pids+=($!)
 if ! "$(dirname "$0")/await-window-manager.sh" "${pids[-1]}"; then

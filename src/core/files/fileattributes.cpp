@@ -101,9 +101,10 @@ void copyExtendedAttributes(int from, int to, const QString &path, NotKept &notK
                 continue;
         }
         if (kind == Kind::Note) {
-            notKept.said.append(QStringLiteral("dayglass: %1 of %2 was not kept by the save: %3")
-                                    .arg(QString::fromLatin1(name), path,
-                                        QString::fromLocal8Bit(std::strerror(error))));
+            const QString why = QString::fromLocal8Bit(std::strerror(error));
+            const QString line = QStringLiteral("dayglass: %1 of %2 was not kept by the save: %3")
+                                     .arg(QString::fromLatin1(name), path, why);
+            notKept.said.append(line);
             continue;
         }
         notKept.restriction = withReason(

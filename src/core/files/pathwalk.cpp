@@ -146,9 +146,10 @@ std::optional<FileInFolder> walkToFile(const QString &path, MissingFolders missi
         const Step step = steps.takeFirst();
         struct stat status = {};
         if (step.endOfLinkOwnedBy) {
-            const int looked = at.leaf ? ::fstatat(at.folder.get(),
-                                   nativeName(*at.leaf).constData(), &status, AT_SYMLINK_NOFOLLOW)
-                                       : ::fstat(at.folder.get(), &status);
+            const int folder = at.folder.get();
+            const int looked = at.leaf
+                ? ::fstatat(folder, nativeName(*at.leaf).constData(), &status, AT_SYMLINK_NOFOLLOW)
+                : ::fstat(folder, &status);
             if (looked != 0 || status.st_uid != *step.endOfLinkOwnedBy)
                 return std::nullopt;
             continue;

@@ -180,12 +180,13 @@ bool takeOwnership(int fd, const FileOwnership &keep, const QString &path, NotKe
         notKept.restriction
             = QStringLiteral("a new file could not keep %1: %2").arg(QLatin1String(lost), reason);
     } else if (shown != mode) {
-        notKept.said.append(QStringLiteral("dayglass: the permission bits of %1 were not kept by "
-                                           "the save (%2 for %3): %4")
-                                .arg(path)
-                                .arg(shown, 3, 8, QLatin1Char('0'))
-                                .arg(mode, 3, 8, QLatin1Char('0'))
-                                .arg(reason));
+        const QString line = QStringLiteral("dayglass: the permission bits of %1 were not kept "
+                                            "by the save (%2 for %3): %4")
+                                 .arg(path)
+                                 .arg(shown, 3, 8, QLatin1Char('0'))
+                                 .arg(mode, 3, 8, QLatin1Char('0'))
+                                 .arg(reason);
+        notKept.said.append(line);
     }
     return true;
 }

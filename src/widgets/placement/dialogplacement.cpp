@@ -49,9 +49,10 @@ bool DialogPlacement::eventFilter(QObject *watched, QEvent *event)
     // it builds its frame, and the showing goes on.
     if (watched == &m_dialog && event->type() == QEvent::Hide && !event->spontaneous()) {
         // Only a move farther than a window manager's rounding is the user's.
-        const QPoint off = m_shownPlace.value_or(m_wantedPlace) - m_wantedPlace;
+        const QPoint shown = m_shownPlace.value_or(m_wantedPlace);
+        const QPoint off = shown - m_wantedPlace;
         const bool moved = qAbs(off.x()) > windowManagerSlack || qAbs(off.y()) > windowManagerSlack;
-        m_lastPlace = moved ? *m_shownPlace : m_wantedPlace;
+        m_lastPlace = moved ? shown : m_wantedPlace;
         m_centredWith.reset();
         m_follower.reset();
     } else if (watched == &m_dialog
@@ -132,7 +133,9 @@ QMargins DialogPlacement::assumedFrame() const
     QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
     if (!own.isNull() || !owner || !owner->isVisible() || !owner->windowHandle())
         return own;
-    const FrameFollower ownerOnServer(*owner, [] {});
+    const FrameFollower ownerOnServer(*owner, [] {
+        // Only looked at once: nothing to do when it changes.
+    });
     const std::optional<WindowOnServer> seen = ownerOnServer.seen();
     return seen && seen->frame ? *seen->frame : own;
 }

@@ -270,7 +270,7 @@ void FrameFollower::look()
     m_lookQueued = false;
     const std::optional<WindowOnServer> now = seen();
     if (now && now->shown) {
-        if (!m_lastShown || m_lastShown->normal() != now->normal())
+        if (m_normalWhenLastShown != now->normal())
             qCDebug(placementTrace)
                 << m_id << "shown" << now->outer() << "maximized" << now->maximizedVertically
                 << now->maximizedHorizontally << "full screen" << now->fullScreen
@@ -279,34 +279,34 @@ void FrameFollower::look()
         // the bounds (openbox, blackbox), now and then in more than one step (fluxbox, which
         // maximizes again a window asked for bounds in between): they are looked at once it has
         // configured the window after that.
-        if (m_lastShown && m_lastShown->normal() != now->normal())
+        if (m_normalWhenLastShown && *m_normalWhenLastShown != now->normal())
             awaitAnswer();
-        m_lastShown = now;
+        m_normalWhenLastShown = now->normal();
     }
     // Placed only in the normal state, once framed: a maximized frame is the window manager's,
     // and a request for bounds would end the maximizing (blackbox takes it so).
     if (m_round && now && now->shown && now->frame && now->normal() && !m_awaitingAnswer)
-        step(*m_round, *now);
+        step(*m_round, *now, *now->frame);
     m_changed();
 }
 
-void FrameFollower::step(Round &round, const WindowOnServer &now)
+void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins &frame)
 {
     const QRect outer = now.outer();
-    qCDebug(placementTrace) << m_id << "seen" << outer << "frame" << *now.frame << "wanted"
+    qCDebug(placementTrace) << m_id << "seen" << outer << "frame" << frame << "wanted"
                             << round.wanted;
-    const QMargins frame = *now.frame;
     // What the window can have: its own limits hold whatever was stored.
     const qreal scale = ServerPixels::scaleOf(m_window);
     const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), scale);
     const QSize largest = ServerPixels::toDesktop(m_window.maximumSize(), scale);
     QRect wanted = round.wanted;
-    if (round.sized)
+    if (round.sized) {
         wanted.setSize(wanted.size()
                            .expandedTo(smallest.grownBy(frame))
                            .boundedTo(largest.grownBy(frame)));
-    else
+    } else {
         wanted.setSize(outer.size());
+    }
     if (within1(outer, wanted)) {
         finish(outer, wanted);
         return;

@@ -119,7 +119,7 @@ private:
 
     void lookSoon();
     void look();
-    void step(Round &round, const WindowOnServer &now);
+    void step(Round &round, const WindowOnServer &now, const QMargins &frame);
     void finish(const QRect &outer, const QRect &wanted, bool movedByOthers = false);
     void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
     // Looks again only once the window manager has configured the window, or after as long as it
@@ -153,8 +153,8 @@ private:
     bool m_managed = false;
     bool m_stateWrittenByManager = false;
     bool m_stateAsked = false;
-    // The window as last seen shown.
-    std::optional<WindowOnServer> m_lastShown;
+    // Whether the window was in the normal state when it was last seen shown; none before then.
+    std::optional<bool> m_normalWhenLastShown;
     std::optional<Round> m_round;
     // A request is out and the window manager has not answered it yet; a window manager that
     // refuses a request without a word is waited for no longer than the timer.

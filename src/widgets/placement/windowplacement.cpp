@@ -72,7 +72,15 @@ void WindowPlacement::followed()
         return;
     }
     m_boundsBeforeMapping.reset();
-    m_stateShown = stateOf(*now);
+    // A maximized state the window manager gives a window it was not asked for, while the window
+    // is still being placed, is the window manager's way of showing it (i3 marks its tiles so):
+    // the user's own state is the one the window returns to once it leaves it.
+    if (now->normal())
+        m_stateImposed = false;
+    else if (!now->fullScreen && !m_maximizeAsked && !m_placedOnce && now->stateWrittenByManager)
+        m_stateImposed = true;
+    m_placedOnce = m_placedOnce || !m_follower->placing();
+    m_stateShown = savedStateOf(*now);
     // Window Maker takes a maximized state asked before mapping in one direction alone; asked
     // once the window is shown, it takes it whole. Judged once the window manager has written the
     // state itself, and only on a half state: a restore by the user clears both.
@@ -145,6 +153,28 @@ settings::SettingsWindow::WindowState WindowPlacement::stateOf(const WindowOnSer
                                                                 : WindowState::Normal;
 }
 
+// The state a save writes for the window as shown: the server's, but where the window manager
+// imposes the window's state or its bounds (a tile), the one the program asked for.
+settings::SettingsWindow::WindowState WindowPlacement::savedStateOf(const WindowOnServer &now) const
+{
+    if (!now.fullScreen && (m_stateImposed || standsWhereImposed(now)))
+        return m_maximizeAsked ? WindowState::Maximized : WindowState::Normal;
+    return stateOf(now);
+}
+
+// The window stands where a tiling window manager put it, a size of its own, and has not been
+// moved or resized since: in no place of the user's choosing.
+bool WindowPlacement::standsWhereImposed(const WindowOnServer &now) const
+{
+    const std::optional<QRect> placedAt = m_follower->placedAt();
+    if (m_follower->placing() || !placedAt || !m_follower->sizeImposed())
+        return false;
+    const QRect outer = now.outer();
+    return qAbs(outer.left() - placedAt->left()) <= 1 && qAbs(outer.top() - placedAt->top()) <= 1
+        && qAbs(outer.width() - placedAt->width()) <= 1
+        && qAbs(outer.height() - placedAt->height()) <= 1;
+}
+
 bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) const
 {
     const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), ServerPixels::scaleOf(m_window))
@@ -167,21 +197,12 @@ std::optional<QRect> WindowPlacement::shownBounds() const
         const QRect outer = m_window.geometry().marginsAdded(*m_decoration);
         return belowMinimum(outer, *m_decoration) ? std::nullopt : std::optional<QRect>(outer);
     }
-    const std::optional<QRect> placedAt = m_follower->placedAt();
-    if (m_follower->placing() || !placedAt)
+    if (m_follower->placing() || !m_follower->placedAt())
         return std::nullopt;
     const std::optional<WindowOnServer> now = m_follower->seen();
-    if (!now || !now->shown || !now->frame || !now->normal())
+    if (!now || !now->shown || !now->frame || !now->normal() || standsWhereImposed(*now))
         return std::nullopt;
     const QRect outer = now->outer();
-    // Where a tiling window manager keeps it, the window stands in no place of the user's
-    // choosing until it is moved or resized.
-    const QRect off(outer.topLeft() - placedAt->topLeft(),
-        QSize(outer.width() - placedAt->width(), outer.height() - placedAt->height()));
-    const bool whereImposed = qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1 && qAbs(off.width()) <= 1
-        && qAbs(off.height()) <= 1;
-    if (m_follower->sizeImposed() && whereImposed)
-        return std::nullopt;
     return belowMinimum(outer, *now->frame) ? std::nullopt : std::optional<QRect>(outer);
 }
 
@@ -246,7 +267,7 @@ settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() 
     if (m_follower->isActive() && !m_follower->stateAsked()) {
         const std::optional<WindowOnServer> now = m_follower->seen();
         if (now && (now->shown || now->iconic))
-            return stateOf(*now);
+            return savedStateOf(*now);
         if (m_stateShown)
             return *m_stateShown;
     }

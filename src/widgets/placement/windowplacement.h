@@ -27,7 +27,8 @@ struct WindowOnServer;
 // and a restore puts the window at its normal bounds again. A save writes only bounds that were
 // seen: until the window is placed, while it is not on the screen, maximized in any direction or
 // squeezed below its minimum, and while it stands where a tiling window manager imposed it, the
-// bounds that were read or the last normal ones it really had.
+// bounds that were read or the last normal ones it really had; and where the window manager
+// imposes a maximized state or a tile, the state the program asked for.
 class WindowPlacement final : public QObject, public settings::SettingsWindow
 {
 public:
@@ -66,6 +67,8 @@ private:
     void rememberNormalBounds();
     std::optional<QRect> shownBounds() const;
     static WindowState stateOf(const WindowOnServer &now);
+    WindowState savedStateOf(const WindowOnServer &now) const;
+    bool standsWhereImposed(const WindowOnServer &now) const;
     bool belowMinimum(const QRect &outer, const QMargins &frame) const;
 
     QWidget &m_window;
@@ -83,6 +86,11 @@ private:
     bool m_maximizeAskedAgain = false;
     // Last seen maximized, in both directions or one: a restore places the window anew.
     bool m_wasMaximized = false;
+    // The window manager, unasked, shows the window maximized: the state is its own, not the
+    // user's, until the window is seen in the normal state.
+    bool m_stateImposed = false;
+    // The window's first placement has ended.
+    bool m_placedOnce = false;
     // The state the window was last shown in: what a save reads while it is not shown.
     std::optional<WindowState> m_stateShown;
     // Off X11: the decoration Qt knows once the window is exposed, which the inside is fitted

@@ -1425,11 +1425,11 @@ void TestProfileFile::everyStepOfAWriteInPlaceIsChecked()
     QVERIFY(QFile::setPermissions(folder, folderReadOnlyMode));
     auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, folderReadOnlyMode | QFile::WriteOwner); });
-    QTest::ignoreMessage(QtWarningMsg,
-        QRegularExpression(QStringLiteral("^dayglass: .*/dayglass/Dgls141.ini could not be "
-                                          "replaced, as its folder cannot be written, nor written "
-                                          "in place: %1$")
-                               .arg(failed)));
+    const QString said = QStringLiteral("^dayglass: .*/dayglass/Dgls141.ini could not be "
+                                        "replaced, as its folder cannot be written, nor written "
+                                        "in place: %1$")
+                             .arg(failed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
 
     profile::ProfileFile profile(path);
     {

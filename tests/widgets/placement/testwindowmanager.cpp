@@ -10,6 +10,10 @@
 // With --answer-empty it answers the request at once, with no frame, and tells the frame only
 // 100 ms after it has framed the window, calling the window iconic meanwhile: so does mutter
 // since its frames are drawn by a process of their own.
+//
+// With --tile it is a tiling window manager with a single tile that answers the frame request at
+// once: every window that is no dialog is framed over the whole screen and kept there whatever it
+// asks, and is marked maximized in both directions in _NET_WM_STATE, as i3 4.24 marks its tiles.
 #include "widgets/x11replies.h"
 
 #include <algorithm>
@@ -41,7 +45,7 @@ constexpr std::chrono::milliseconds frameToldAfter(100);
 constexpr uint32_t normalState = 1;
 constexpr uint32_t iconicState = 3;
 
-enum class FrameRequestAnswer : std::uint8_t { Never, Late, Empty };
+enum class FrameRequestAnswer : std::uint8_t { Never, Late, Empty, AtOnce };
 
 struct Client
 {
@@ -52,17 +56,20 @@ struct Client
     uint16_t width = 0;
     uint16_t height = 0;
     bool staticGravity = false;
+    // Kept in the screen's one tile.
+    bool tiled = false;
 };
 
 class WindowManager
 {
 public:
     WindowManager(xcb_connection_t *connection, FrameRequestAnswer answer,
-        std::chrono::milliseconds answerAfter)
+        std::chrono::milliseconds answerAfter, bool tiles)
         : m_c(connection)
         , m_screen(xcb_setup_roots_iterator(xcb_get_setup(connection)).data)
         , m_answer(answer)
         , m_answerAfter(answerAfter)
+        , m_tiles(tiles)
     { }
 
     bool claimScreen();
@@ -84,11 +91,14 @@ private:
     void mark(xcb_window_t window, xcb_atom_t marker);
     void updateClientList();
     bool hasStaticGravity(xcb_window_t window);
+    bool isDialog(xcb_window_t window);
+    void tile(xcb_window_t window, Client &client);
 
     xcb_connection_t *m_c;
     xcb_screen_t *m_screen;
     FrameRequestAnswer m_answer;
     std::chrono::milliseconds m_answerAfter;
+    bool m_tiles;
     std::map<xcb_window_t, Client> m_clients;
     // Late answers to the frame request, or with --answer-empty frames still to be told.
     std::vector<std::pair<Clock::time_point, xcb_window_t>> m_due;
@@ -99,6 +109,9 @@ private:
     xcb_atom_t m_wmState = atom("WM_STATE");
     xcb_atom_t m_asked = atom("_TEST_FRAME_REQUEST_ASKED");
     xcb_atom_t m_answered = atom("_TEST_FRAME_REQUEST_ANSWERED");
+    xcb_atom_t m_state = atom("_NET_WM_STATE");
+    std::array<xcb_atom_t, 2> m_maximized
+        = {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
 };
 
 bool WindowManager::claimScreen()
@@ -108,11 +121,12 @@ bool WindowManager::claimScreen()
     if (auto error = owned(xcb_request_check(m_c,
             xcb_change_window_attributes_checked(m_c, m_screen->root, XCB_CW_EVENT_MASK, &events))))
         return false;
-    const std::array<xcb_atom_t, 7> supported
-        = {atom("_NET_SUPPORTED"), atom("_NET_SUPPORTING_WM_CHECK"), m_frameExtents,
-            m_requestFrameExtents, m_moveResize, m_clientList, atom("_NET_WM_NAME")};
+    std::vector<xcb_atom_t> supported = {atom("_NET_SUPPORTED"), atom("_NET_SUPPORTING_WM_CHECK"),
+        m_frameExtents, m_requestFrameExtents, m_moveResize, m_clientList, atom("_NET_WM_NAME")};
+    if (m_tiles)
+        supported.insert(supported.end(), {m_state, m_maximized[0], m_maximized[1]});
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_screen->root, supported[0], XCB_ATOM_ATOM, 32,
-        supported.size(), supported.data());
+        uint32_t(supported.size()), supported.data());
     updateClientList();
     // The check window last: a desktop counts as managed from then on.
     const xcb_window_t check = xcb_generate_id(m_c);
@@ -188,6 +202,10 @@ void WindowManager::handle(const xcb_generic_event_t &event)
             xcb_configure_window(m_c, request.window, asked, values.data());
             break;
         }
+        if (found->second.tiled) {
+            tile(request.window, found->second);
+            break;
+        }
         const auto given = [&](uint16_t flag, int value) {
             return (request.value_mask & flag) ? std::optional<int>(value) : std::nullopt;
         };
@@ -201,12 +219,15 @@ void WindowManager::handle(const xcb_generic_event_t &event)
         if (message.type == m_requestFrameExtents && m_answer == FrameRequestAnswer::Late) {
             m_due.emplace_back(Clock::now() + m_answerAfter, message.window);
             mark(message.window, m_asked);
+        } else if (message.type == m_requestFrameExtents
+            && m_answer == FrameRequestAnswer::AtOnce) {
+            answerFrameRequest(message.window);
         } else if (message.type == m_requestFrameExtents && m_answer == FrameRequestAnswer::Empty) {
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, message.window, m_frameExtents,
                 XCB_ATOM_CARDINAL, 32, 4, noExtents.data());
         } else if (message.type == m_moveResize) {
             const auto found = m_clients.find(message.window);
-            if (found == m_clients.end())
+            if (found == m_clients.end() || found->second.tiled)
                 break;
             const uint32_t flags = message.data.data32[0];
             const auto given = [&](int bit, uint32_t value) {
@@ -237,6 +258,21 @@ bool WindowManager::hasStaticGravity(xcb_window_t window)
     return (value[0] & (1U << 9)) && value[17] == XCB_GRAVITY_STATIC;
 }
 
+bool WindowManager::isDialog(xcb_window_t window)
+{
+    const auto owner = owned(xcb_get_property_reply(m_c,
+        xcb_get_property(m_c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return owner && xcb_get_property_value_length(owner.get()) >= 4;
+}
+
+// The whole screen, frame included; the window is told, as for any request it made.
+void WindowManager::tile(xcb_window_t window, Client &client)
+{
+    place(window, client, 0, 0, m_screen->width_in_pixels - 2 * int(borderWidth),
+        m_screen->height_in_pixels - int(titleHeight + borderWidth), false);
+}
+
 void WindowManager::manage(xcb_window_t window)
 {
     if (m_clients.count(window)) {
@@ -249,6 +285,7 @@ void WindowManager::manage(xcb_window_t window)
         return;
     Client client;
     client.staticGravity = hasStaticGravity(window);
+    client.tiled = m_tiles && !isDialog(window);
     client.width = geometry->width;
     client.height = geometry->height;
     // North-west gravity puts the frame's corner where the window asked to be; static gravity
@@ -267,6 +304,11 @@ void WindowManager::manage(xcb_window_t window)
     const uint32_t noBorder = 0;
     xcb_configure_window(m_c, window, XCB_CONFIG_WINDOW_BORDER_WIDTH, &noBorder);
     xcb_reparent_window(m_c, window, client.frame, borderWidth, titleHeight);
+    if (client.tiled) {
+        tile(window, client);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, m_state, XCB_ATOM_ATOM, 32,
+            uint32_t(m_maximized.size()), m_maximized.data());
+    }
     if (m_answer == FrameRequestAnswer::Empty) {
         setWmState(window, iconicState);
         m_due.emplace_back(Clock::now() + frameToldAfter, window);
@@ -389,11 +431,16 @@ int main(int argc, char *argv[])
 {
     FrameRequestAnswer answer = FrameRequestAnswer::Never;
     std::chrono::milliseconds answerAfter(0);
+    bool tiles = false;
     constexpr std::string_view option = "--answer-after=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--answer-empty") {
             answer = FrameRequestAnswer::Empty;
+        } else if (argument == "--tile") {
+            // As i3 does, the frame request is answered at once.
+            tiles = true;
+            answer = FrameRequestAnswer::AtOnce;
         } else if (argument.substr(0, option.size()) == option) {
             answer = FrameRequestAnswer::Late;
             answerAfter = std::chrono::milliseconds(std::atoi(argv[i] + option.size()));
@@ -404,7 +451,7 @@ int main(int argc, char *argv[])
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 1;
-    WindowManager manager(connection, answer, answerAfter);
+    WindowManager manager(connection, answer, answerAfter, tiles);
     if (!manager.claimScreen())
         return 1;
     manager.run();

@@ -51,6 +51,11 @@ template <typename Run> QByteArray standardErrorOf(Run run)
         return "no pipe";
     std::fflush(stderr);
     const int saved = ::dup(STDERR_FILENO);
+    if (saved < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return "no copy of standard error";
+    }
     ::dup2(ends[1], STDERR_FILENO);
     ::close(ends[1]);
     run();

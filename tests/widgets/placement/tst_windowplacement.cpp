@@ -135,6 +135,13 @@ void TestWindowPlacement::maximizedStartRestoresToTheStoredBounds()
     });
     qInfo("start: %s", qPrintable(maximized.describe()));
     QVERIFY2(server.isMaximized(run.window()), qPrintable(maximized.describe()));
+    if (maximized.outer().width() <= stored.width()) {
+        // i3 keeps a floating window's size and the state it was asked for, and takes no restore:
+        // the window is as the file says, which the exit leaves as it was.
+        QVERIFY(run.close());
+        QCOMPARE(readFileBytes(settingsPath()), programFile(stored, true));
+        QSKIP("this window manager keeps the state asked but maximizes nothing");
+    }
     // Restored as by the title bar's button: the stored bounds, all of them. fluxbox now and then
     // loses a restore asked while it is still maximizing a new window, and maximizes it again: it
     // is asked once more then, as a user clicks again.
