@@ -183,9 +183,9 @@ std::optional<WindowOnServer> FrameFollower::read(bool &consistent) const
             consistent = false;
             return now;
         }
-        drawnAround = QMargins(insideOnServer.left() - outer.left(),
-            insideOnServer.top() - outer.top(), outer.right() - insideOnServer.right(),
-            outer.bottom() - insideOnServer.bottom());
+        drawnAround
+            = QMargins(insideOnServer.left() - outer.left(), insideOnServer.top() - outer.top(),
+                outer.right() - insideOnServer.right(), outer.bottom() - insideOnServer.bottom());
     }
     if (extents) {
         now.frame = QMargins(extents->left, extents->top, extents->right, extents->bottom);
@@ -301,9 +301,8 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     const QSize largest = ServerPixels::toDesktop(m_window.maximumSize(), scale);
     QRect wanted = round.wanted;
     if (round.sized) {
-        wanted.setSize(wanted.size()
-                           .expandedTo(smallest.grownBy(frame))
-                           .boundedTo(largest.grownBy(frame)));
+        wanted.setSize(
+            wanted.size().expandedTo(smallest.grownBy(frame)).boundedTo(largest.grownBy(frame)));
     } else {
         wanted.setSize(outer.size());
     }
@@ -346,8 +345,7 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     // The window manager took the request otherwise than meant, the same way each time: the same
     // request moved by the difference gives what was meant.
     const QPoint corner = *round.askedCorner + off;
-    const QSize inside
-        = (now.inside.size() + grow).expandedTo(smallest).boundedTo(largest);
+    const QSize inside = (now.inside.size() + grow).expandedTo(smallest).boundedTo(largest);
     const bool moves = (qAbs(off.x()) > 1 || qAbs(off.y()) > 1) && corner != round.askedCorner;
     const bool resizes = round.sized && inside != now.inside.size();
     if (!moves && !resizes) {

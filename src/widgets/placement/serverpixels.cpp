@@ -30,8 +30,8 @@ QHash<QString, QRect> randrMonitors(xcb_connection_t *connection, xcb_window_t r
     std::free(error);
     if (!reply)
         return monitors;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
+    auto it = xcb_randr_get_monitors_monitors_iterator(reply.get());
+    for (; it.rem; xcb_randr_monitor_info_next(&it)) {
         const auto name = x11::owned(xcb_get_atom_name_reply(
             connection, xcb_get_atom_name(connection, it.data->name), nullptr));
         if (!name)

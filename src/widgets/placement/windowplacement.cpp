@@ -177,9 +177,10 @@ bool WindowPlacement::standsWhereImposed(const WindowOnServer &now) const
 
 bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) const
 {
-    const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), ServerPixels::scaleOf(m_window))
-                               .grownBy(frame)
-                               .expandedTo(QSize(2, 2));
+    const QSize smallest
+        = ServerPixels::toDesktop(m_window.minimumSize(), ServerPixels::scaleOf(m_window))
+              .grownBy(frame)
+              .expandedTo(QSize(2, 2));
     return outer.width() < smallest.width() || outer.height() < smallest.height();
 }
 
