@@ -176,9 +176,12 @@ void TestGeometry::minimizedWindowSavesWhatItReturnsTo()
     // Moved by the user since the start: the file no longer holds the window's bounds. Qt is told
     // the corner in its own pixels.
     const QRect moved = stored.translated(40, 30);
+    const QPoint before = form.frameGeometry().topLeft();
     form.windowHandle()->setFramePosition(
         (QPointF(moved.topLeft()) / form.devicePixelRatioF()).toPoint());
-    QVERIFY(WindowManagerWait::until(form, [&] { return placedAt(form, moved); }));
+    // The server shows the move before Qt has its event, and the program sees it with Qt.
+    QVERIFY(WindowManagerWait::until(
+        form, [&] { return form.frameGeometry().topLeft() != before && placedAt(form, moved); }));
     if (maximizedFirst) {
         form.showMaximized();
         QVERIFY(WindowManagerWait::until(form, [&] { return form.isMaximized(); }));
