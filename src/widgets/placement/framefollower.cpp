@@ -1,5 +1,6 @@
 #include "widgets/placement/framefollower.h"
 
+#include "core/settings/monitorpixels.h"
 #include "widgets/placement/serverpixels.h"
 #include "widgets/x11replies.h"
 
@@ -48,10 +49,10 @@ bool windowManagerSays(xcb_connection_t *connection, xcb_window_t root, xcb_atom
     return std::find(atoms, atoms + count, atom) != atoms + count;
 }
 
-bool within1(const QRect &a, const QRect &b)
+bool within(const QRect &a, const QRect &b, int step)
 {
-    return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1
-        && qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+    return qAbs(a.left() - b.left()) <= step && qAbs(a.top() - b.top()) <= step
+        && qAbs(a.width() - b.width()) <= step && qAbs(a.height() - b.height()) <= step;
 }
 } // namespace
 
@@ -299,6 +300,9 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     const qreal scale = ServerPixels::scaleOf(m_window);
     const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), scale);
     const QSize largest = ServerPixels::toDesktop(m_window.maximumSize(), scale);
+    // As near as the window can be placed at its scale, which is as near as a save keeps the
+    // stored bounds: at 1, exactly.
+    const int step = settings::placementTolerance(scale);
     QRect wanted = round.wanted;
     if (round.sized) {
         wanted.setSize(
@@ -306,7 +310,7 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     } else {
         wanted.setSize(outer.size());
     }
-    if (within1(outer, wanted)) {
+    if (within(outer, wanted, step)) {
         finish(outer, wanted);
         return;
     }
@@ -329,7 +333,7 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
         // Not asked yet, or asked only before mapping, a position some window managers read
         // their own way (pekwm takes it for the inside's, as ICCCM lets a window manager place a
         // new window as it likes): asked as the mapped window's request, for what is not right.
-        const bool moves = qAbs(off.x()) > 1 || qAbs(off.y()) > 1;
+        const bool moves = qAbs(off.x()) > step || qAbs(off.y()) > step;
         round.askedCorner = wanted.topLeft();
         round.askedBeforeMapping = false;
         round.cornerWhenAsked = moves ? std::nullopt : std::optional<QPoint>(outer.topLeft());
@@ -346,7 +350,8 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     // request moved by the difference gives what was meant.
     const QPoint corner = *round.askedCorner + off;
     const QSize inside = (now.inside.size() + grow).expandedTo(smallest).boundedTo(largest);
-    const bool moves = (qAbs(off.x()) > 1 || qAbs(off.y()) > 1) && corner != round.askedCorner;
+    const bool moves
+        = (qAbs(off.x()) > step || qAbs(off.y()) > step) && corner != round.askedCorner;
     const bool resizes = round.sized && inside != now.inside.size();
     if (!moves && !resizes) {
         finish(outer, wanted);
