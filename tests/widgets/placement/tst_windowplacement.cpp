@@ -28,6 +28,7 @@ private Q_SLOTS:
     void startsAndExitsLeaveTheFileAsItWas_data();
     void startsAndExitsLeaveTheFileAsItWas();
     void maximizedStartRestoresToTheStoredBounds();
+    void maximizeByTheUserIsSaved();
     void movedWindowOpensWhereItWasMoved();
     void saveNeverGoesBelowTheMinimum_data();
     void saveNeverGoesBelowTheMinimum();
@@ -165,6 +166,38 @@ void TestWindowPlacement::maximizedStartRestoresToTheStoredBounds()
         qPrintable(
             QStringLiteral("stored %1, restored %2").arg(describe(stored), restored.describe())));
     QVERIFY2(readFileBytes(settingsPath()) == programFile(stored), qPrintable(fileNow));
+}
+
+void TestWindowPlacement::maximizeByTheUserIsSaved()
+{
+    if (m_tiling || !XServerView().supports("_NET_WM_STATE_MAXIMIZED_VERT"))
+        QSKIP("this window manager maximizes nothing");
+    QVERIFY(writeFileBytes(settingsPath(), programFile(stored)));
+    // The program's placement trace says when it has placed the window: a maximize the window
+    // manager makes before that, unasked, is the window manager's own, not the user's.
+    QProcessEnvironment traced;
+    traced.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dayglass.placement=true"));
+    ProgramRun run(m_config.path(), traced);
+    QVERIFY(run.awaitListed());
+    QString trace;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     trace += run.errorOutput();
+                     return trace.contains(QLatin1String("placed at"));
+                 },
+                 10000),
+        qPrintable(trace));
+    // Maximized as by the title bar's button.
+    XServerView &server = run.server();
+    server.askMaximized(run.window(), true);
+    const ServerFrame maximized = run.awaitFrame([&](const ServerFrame &frame) {
+        return server.isMaximized(run.window()) && frame.outer().width() > stored.width();
+    });
+    qInfo("maximized: %s", qPrintable(maximized.describe()));
+    if (maximized.outer().width() <= stored.width())
+        QSKIP("this window manager maximizes no window of this kind");
+    QVERIFY(run.close());
+    QCOMPARE(readFileBytes(settingsPath()), programFile(stored, true));
 }
 
 void TestWindowPlacement::movedWindowOpensWhereItWasMoved()
