@@ -103,6 +103,8 @@ bool FrameFollower::eventFilter(QObject *watched, QEvent *event)
     // the window manager answers it.
     if (watched == &m_window && event->type() == QEvent::WindowStateChange && !event->spontaneous())
         m_stateAsked = true;
+    if (watched == &m_window && event->type() == QEvent::ScreenChangeInternal)
+        m_screenChanged = true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -288,7 +290,32 @@ void FrameFollower::look()
     // and a request for bounds would end the maximizing (blackbox takes it so).
     if (m_round && now && now->shown && now->frame && now->normal() && !m_awaitingAnswer)
         step(*m_round, *now, *now->frame);
+    else if (!m_round && now && now->shown && now->normal())
+        keepPlaced(*now);
     m_changed();
+}
+
+bool FrameFollower::resizedByQt(const WindowOnServer &now) const
+{
+    const QRect outer = now.outer();
+    const QSize off = outer.size() - m_placedAt.value_or(outer).size();
+    return m_screenChanged && m_placedSized && m_placedAt && outer != *m_placedAt
+        && outer.topLeft() == m_placedAt->topLeft() && qAbs(off.width()) <= 1
+        && qAbs(off.height()) <= 1;
+}
+
+// Placed again where Qt resized the window; any other change since the window was placed is the
+// user's or the window manager's.
+void FrameFollower::keepPlaced(const WindowOnServer &now)
+{
+    if (!m_screenChanged || !m_placedAt || now.outer() == *m_placedAt)
+        return;
+    const bool again = resizedByQt(now);
+    m_screenChanged = false;
+    if (again) {
+        qCDebug(placementTrace) << m_id << "resized by Qt on another screen" << now.outer();
+        place(*m_placedAt, true, false);
+    }
 }
 
 void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins &frame)
@@ -296,11 +323,12 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     const QRect outer = now.outer();
     qCDebug(placementTrace) << m_id << "seen" << outer << "frame" << frame << "wanted"
                             << round.wanted;
-    // What the window can have: its own limits hold whatever was stored.
-    const qreal scale = ServerPixels::scaleOf(m_window);
+    // What the window can have: its own limits hold whatever was stored, at the scale of the
+    // monitor it is wanted on (Qt may have it on another screen a moment).
+    const qreal scale = ServerPixels().monitorOf(round.wanted).scale;
     const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), scale);
     const QSize largest = ServerPixels::toDesktop(m_window.maximumSize(), scale);
-    // As near as the window can be placed at its scale, which is as near as a save keeps the
+    // As near as the window can be placed at that scale, which is as near as a save keeps the
     // stored bounds: at 1, exactly.
     const int step = settings::placementTolerance(scale);
     QRect wanted = round.wanted;
@@ -371,6 +399,7 @@ void FrameFollower::finish(const QRect &outer, const QRect &wanted, bool movedBy
     qCDebug(placementTrace) << m_id << "placed at" << outer << "wanted" << wanted
                             << "size imposed:" << m_sizeImposed;
     m_placedAt = outer;
+    m_placedSized = m_round && m_round->sized;
     m_round.reset();
 }
 

@@ -90,6 +90,9 @@ public:
     // Where the last placement left the frame, and whether the window manager kept it at a size
     // of its own there (a tile, the whole screen), not the one wanted.
     std::optional<QRect> placedAt() const { return m_placedAt; }
+    // The window as placed but for a pixel of its size that Qt took off or added while it had the
+    // window on another screen a moment: put right at the next look.
+    bool resizedByQt(const WindowOnServer &now) const;
     bool sizeImposed() const { return m_sizeImposed; }
     // Asks the window manager to maximize the shown window, both ways (EWMH's _NET_WM_STATE
     // request).
@@ -121,6 +124,7 @@ private:
     void look();
     void step(Round &round, const WindowOnServer &now, const QMargins &frame);
     void finish(const QRect &outer, const QRect &wanted, bool movedByOthers = false);
+    void keepPlaced(const WindowOnServer &now);
     void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
     // Looks again only once the window manager has configured the window, or after as long as it
     // may take to answer a request.
@@ -161,5 +165,11 @@ private:
     bool m_awaitingAnswer = false;
     QTimer m_answerWait;
     std::optional<QRect> m_placedAt;
+    bool m_placedSized = false;
     bool m_sizeImposed = false;
+    // Qt has had the window on another screen since it was last placed: on a desktop of monitors
+    // of different scales Qt takes a window being reparented for one on the primary monitor a
+    // moment, and may resize it then to its size in the pixels of that monitor's scale, a pixel
+    // off (keepPlaced()).
+    bool m_screenChanged = false;
 };

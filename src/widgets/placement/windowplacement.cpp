@@ -201,7 +201,8 @@ std::optional<QRect> WindowPlacement::shownBounds() const
     if (m_follower->placing() || !m_follower->placedAt())
         return std::nullopt;
     const std::optional<WindowOnServer> now = m_follower->seen();
-    if (!now || !now->shown || !now->frame || !now->normal() || standsWhereImposed(*now))
+    if (!now || !now->shown || !now->frame || !now->normal() || standsWhereImposed(*now)
+        || m_follower->resizedByQt(*now))
         return std::nullopt;
     const QRect outer = now->outer();
     return belowMinimum(outer, *now->frame) ? std::nullopt : std::optional<QRect>(outer);
