@@ -5,8 +5,8 @@
 # The names carry no compiler version, so that they mean the default one of each Debian release.
 set -euo pipefail
 
-build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkgconf
-    libice-dev libsm-dev fonts-liberation fonts-freefont-ttf)
+build=(cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    libxcb-randr0-dev pkgconf libice-dev libsm-dev fonts-liberation fonts-freefont-ttf)
 # A private X server with a window manager and a session bus, as tools/with-xvfb.sh starts them.
 display=(xvfb openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi)
 # The file systems the settings save is tested on through FUSE: FAT, exFAT and bindfs (losetup,

@@ -60,7 +60,7 @@ PropertiesToWrite propertiesOf(const SettingsWindow &window, Settings &settings)
     case SettingsWindow::WindowState::Normal: {
         settings.Maximized = false;
         const QRect bounds = savedBounds(window.outerBounds(), settings,
-            window.devicePixelsPerScreenPixel(), window.knowsItsPosition());
+            window.desktopPixelsPerWindowPixel(), window.knowsItsPosition());
         result.values.Top = bounds.top();
         result.values.Left = bounds.left();
         result.values.Height = bounds.height();

@@ -22,17 +22,20 @@ public:
 
     virtual ~SettingsWindow() = default;
 
-    // Outer bounds, frame included, in screen pixels.
+    // Outer bounds, frame included, in screen pixels: the desktop's own, one unit on every
+    // monitor (monitorpixels.h).
     virtual QRect outerBounds() const = 0;
     virtual void setOuterBounds(const QRect &bounds) = 0;
-    // Device pixels per screen pixel, which tells how exactly outerBounds() reads back.
-    virtual qreal devicePixelsPerScreenPixel() const = 0;
+    // Screen pixels per pixel of the window's own on the monitor it stands on, which tells how
+    // exactly outerBounds() gives back what setOuterBounds() was given: at a scale of 2 the window
+    // is sized in steps of two (placementTolerance()).
+    virtual qreal desktopPixelsPerWindowPixel() const = 0;
     // False where the platform never tells a window its position (Wayland): outerBounds() then
     // holds a position nobody chose.
     virtual bool knowsItsPosition() const = 0;
     // The height of the title bar the window manager will draw, 0 when it cannot be known.
     virtual int titleBarHeight() const = 0;
-    // Every screen of the desktop, the primary one first.
+    // Every screen of the desktop, the primary one first, in screen pixels.
     virtual QList<ScreenArea> screens() const = 0;
     virtual WindowState windowStateForSettings() const = 0;
     // Opens maximized; the bounds set before become the restored bounds.

@@ -97,10 +97,6 @@ QRect withReachableTitleBar(
     return bounds.translated(*least);
 }
 
-bool nearlySame(int current, qint32 stored)
-{
-    return std::abs(qint64(current) - stored) <= 1;
-}
 } // namespace
 
 QList<ScreenArea> screenAreasOf(const QList<Monitor> &monitors)
@@ -146,15 +142,17 @@ QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens, in
 }
 
 QRect savedBounds(
-    const QRect &current, const Settings &stored, qreal devicePixelRatio, bool positionKnown)
+    const QRect &current, const Settings &stored, qreal windowScale, bool positionKnown)
 {
     QRect saved = current;
     if (!positionKnown)
         saved.moveTopLeft(QPoint(stored.Left, stored.Top));
-    if (devicePixelRatio == std::floor(devicePixelRatio))
+    const int tolerance = placementTolerance(windowScale);
+    if (tolerance == 0)
         return saved;
-    const auto exact
-        = [](int now, qint32 before) { return nearlySame(now, before) ? before : now; };
+    const auto exact = [tolerance](int now, qint32 before) {
+        return std::abs(qint64(now) - before) <= tolerance ? before : now;
+    };
     return QRect(exact(saved.left(), stored.Left), exact(saved.top(), stored.Top),
         exact(saved.width(), stored.Width), exact(saved.height(), stored.Height));
 }

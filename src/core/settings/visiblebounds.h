@@ -33,10 +33,11 @@ QList<ScreenArea> screenAreasOf(const QList<Monitor> &monitors);
 QRect visibleBounds(const Settings &stored, const QList<ScreenArea> &screens, int titleBarHeight);
 
 // The bounds a save writes. A window that cannot know its position (a Wayland client) writes back
-// the position that was read. At a fractional device pixel ratio the window's bounds read back
-// are exact only to one pixel (position and frame are rounded apart); a number within that of the
-// stored one is the stored one, so that a start and a save give back what was read.
+// the position that was read. A window whose own pixels are `windowScale` screen pixels each is
+// placed and sized only as near the stored bounds as placementTolerance() says (at 2, every second
+// pixel; at 1.5, rounded apart); a number within that of the stored one is the stored one, so that
+// a start and a save give back what was read.
 QRect savedBounds(
-    const QRect &current, const Settings &stored, qreal devicePixelRatio, bool positionKnown);
+    const QRect &current, const Settings &stored, qreal windowScale, bool positionKnown);
 
 } // namespace settings

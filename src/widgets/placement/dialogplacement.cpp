@@ -3,9 +3,9 @@
 #include "core/about/firstshowingplace.h"
 #include "widgets/placement/frameextents.h"
 #include "widgets/placement/framefollower.h"
+#include "widgets/placement/serverpixels.h"
 
 #include <QEvent>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -78,7 +78,7 @@ void DialogPlacement::followed()
         // the answer to the request, which mutter gives before it knows its own title bar.
         m_centredWith = *now->frame;
         m_wantedPlace = centred(*now->frame);
-        m_follower->place(QRect(m_wantedPlace, m_dialog.size().grownBy(*now->frame)), false, false);
+        m_follower->place(QRect(m_wantedPlace, now->outer().size()), false, false);
         return;
     }
     if (!m_follower->placing() && m_follower->placedAt())
@@ -106,29 +106,30 @@ void DialogPlacement::placeFrameAt(QPoint corner)
             QRect(corner + QPoint(m_decoration->left(), m_decoration->top()), m_dialog.size()));
         return;
     }
-    // The widget and its native window are told the same, the frame's position last (see
-    // WindowPlacement::setOuterBounds); an explicit place also keeps Qt from centring a dialog
-    // on its parent by itself.
-    m_dialog.setGeometry(QRect(corner, m_dialog.size()));
-    native->resize(m_dialog.size());
-    native->setFramePosition(corner);
-    m_follower->place(QRect(corner, m_dialog.size()), false, true);
+    // An explicit place also keeps Qt from centring a dialog on its parent by itself.
+    const ServerPixels desktop;
+    const qreal scale = desktop.monitorOf(QRect(corner, QSize(1, 1))).scale;
+    const QRect outer(corner, ServerPixels::toDesktop(m_dialog.size(), scale));
+    desktop.askBeforeMapping(m_dialog, outer, m_dialog.size());
+    m_follower->place(outer, false, true);
 }
 
 QPoint DialogPlacement::centred(const QMargins &frame) const
 {
-    // On the screen the owner is shown on, where the user looks.
+    // On the monitor the owner is shown on, where the user looks.
     const QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
-    const QScreen *shownOn = owner ? owner->screen() : m_dialog.screen();
-    const QRect area = shownOn ? shownOn->availableGeometry() : QRect();
-    return about::firstShowingPlace(m_dialog.size().grownBy(frame), area);
+    const settings::Monitor shownOn = ServerPixels().monitorOf(owner ? *owner : m_dialog);
+    const QRect area = shownOn.available.isEmpty() ? shownOn.geometry : shownOn.available;
+    return about::firstShowingPlace(
+        ServerPixels::toDesktop(m_dialog.size(), shownOn.scale).grownBy(frame), area);
 }
 
 QMargins DialogPlacement::assumedFrame() const
 {
     // Some platforms know the decoration once the native window exists; an X11 window manager
     // says it only once the window is mapped, and then the owner's frame is the best guess.
-    const QMargins own = m_dialog.windowHandle()->frameMargins();
+    const QMargins own = ServerPixels::toDesktop(
+        m_dialog.windowHandle()->frameMargins(), ServerPixels::scaleOf(m_dialog));
     QWidget *owner = m_dialog.parentWidget() ? m_dialog.parentWidget()->window() : nullptr;
     if (!own.isNull() || !owner || !owner->isVisible() || !owner->windowHandle())
         return own;

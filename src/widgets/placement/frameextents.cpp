@@ -1,6 +1,5 @@
 #include "widgets/placement/frameextents.h"
 
-#include "widgets/placement/serverpixels.h"
 #include "widgets/x11replies.h"
 
 #include <QGuiApplication>
@@ -131,5 +130,5 @@ std::optional<QMargins> FrameExtentsRequest::read(xcb_get_property_cookie_t aske
         = x11::frameExtentsAnswered(m_connection.get(), asked);
     if (!sides)
         return std::nullopt;
-    return ServerPixels(m_window.devicePixelRatioF()).toQt(*sides);
+    return QMargins(sides->left, sides->top, sides->right, sides->bottom);
 }

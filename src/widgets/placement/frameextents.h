@@ -24,7 +24,7 @@ public:
     FrameExtentsRequest(const FrameExtentsRequest &) = delete;
     FrameExtentsRequest &operator=(const FrameExtentsRequest &) = delete;
 
-    // The frame in the window's pixels, waiting for the window manager at most until `patience`
+    // The frame in the desktop's pixels, waiting for the window manager at most until `patience`
     // after the request was sent.
     std::optional<QMargins> answer(std::chrono::milliseconds patience);
 
@@ -32,7 +32,7 @@ private:
     // Sends the request; false when there is nothing to wait for (no X, no window manager, or
     // the frame already known).
     bool ask();
-    // The answer to `asked`, in the window's pixels.
+    // The answer to `asked`, in the desktop's pixels.
     std::optional<QMargins> read(xcb_get_property_cookie_t asked) const;
 
     struct ConnectionCloser
@@ -46,6 +46,6 @@ private:
     xcb_window_t m_id = XCB_WINDOW_NONE;
     xcb_atom_t m_extents = XCB_ATOM_NONE;
     std::chrono::steady_clock::time_point m_sent;
-    // The frame as last read, in the window's pixels.
+    // The frame as last read, in the desktop's pixels.
     std::optional<QMargins> m_known;
 };

@@ -1,5 +1,6 @@
 #include "widgets/placement/framefollower.h"
 
+#include "core/settings/monitorpixels.h"
 #include "widgets/placement/serverpixels.h"
 #include "widgets/x11replies.h"
 
@@ -28,13 +29,6 @@ constexpr int answerPatienceMs = 500;
 // ICCCM's WM_STATE values.
 constexpr uint32_t iconicState = 3;
 
-xcb_connection_t *qtConnection()
-{
-    const auto *x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 && FrameFollower::onX11() ? x11->connection() : nullptr;
-}
-
 // Whether a window manager runs whose list of what it supports names `atom`.
 bool windowManagerSays(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom)
 {
@@ -55,16 +49,23 @@ bool windowManagerSays(xcb_connection_t *connection, xcb_window_t root, xcb_atom
     return std::find(atoms, atoms + count, atom) != atoms + count;
 }
 
-bool within1(const QRect &a, const QRect &b)
+bool within(const QRect &a, const QRect &b, int step)
 {
-    return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1
-        && qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+    return qAbs(a.left() - b.left()) <= step && qAbs(a.top() - b.top()) <= step
+        && qAbs(a.width() - b.width()) <= step && qAbs(a.height() - b.height()) <= step;
 }
 } // namespace
 
 bool FrameFollower::onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+xcb_connection_t *FrameFollower::qtConnection()
+{
+    const auto *x11
+        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && onX11() ? x11->connection() : nullptr;
 }
 
 FrameFollower::FrameFollower(QWidget &window, std::function<void()> changed)
@@ -102,6 +103,8 @@ bool FrameFollower::eventFilter(QObject *watched, QEvent *event)
     // the window manager answers it.
     if (watched == &m_window && event->type() == QEvent::WindowStateChange && !event->spontaneous())
         m_stateAsked = true;
+    if (watched == &m_window && event->type() == QEvent::ScreenChangeInternal)
+        m_screenChanged = true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -149,10 +152,9 @@ std::optional<WindowOnServer> FrameFollower::read(bool &consistent) const
     if (!attributes || !size || !place)
         return std::nullopt;
 
-    const ServerPixels pixels(m_window.devicePixelRatioF());
     const QRect insideOnServer(place->dst_x, place->dst_y, size->width, size->height);
     WindowOnServer now;
-    now.inside = pixels.toQt(insideOnServer);
+    now.inside = insideOnServer;
     now.iconic = wmState && wmState->format == 32
         && xcb_get_property_value_length(wmState.get()) >= 4
         && *static_cast<const uint32_t *>(xcb_get_property_value(wmState.get())) == iconicState;
@@ -184,10 +186,12 @@ std::optional<WindowOnServer> FrameFollower::read(bool &consistent) const
             consistent = false;
             return now;
         }
-        drawnAround = pixels.toQt(outer, insideOnServer);
+        drawnAround
+            = QMargins(insideOnServer.left() - outer.left(), insideOnServer.top() - outer.top(),
+                outer.right() - insideOnServer.right(), outer.bottom() - insideOnServer.bottom());
     }
     if (extents) {
-        now.frame = pixels.toQt(*extents);
+        now.frame = QMargins(extents->left, extents->top, extents->right, extents->bottom);
         // No frame said around a window framed all the same: KWin and mutter say none at first
         // and their own frame later.
         if (now.frame->isNull() && drawnAround && !drawnAround->isNull())
@@ -286,7 +290,32 @@ void FrameFollower::look()
     // and a request for bounds would end the maximizing (blackbox takes it so).
     if (m_round && now && now->shown && now->frame && now->normal() && !m_awaitingAnswer)
         step(*m_round, *now, *now->frame);
+    else if (!m_round && now && now->shown && now->normal())
+        keepPlaced(*now);
     m_changed();
+}
+
+bool FrameFollower::resizedByQt(const WindowOnServer &now) const
+{
+    const QRect outer = now.outer();
+    const QSize off = outer.size() - m_placedAt.value_or(outer).size();
+    return m_screenChanged && m_placedSized && m_placedAt && outer != *m_placedAt
+        && outer.topLeft() == m_placedAt->topLeft() && qAbs(off.width()) <= 1
+        && qAbs(off.height()) <= 1;
+}
+
+// Placed again where Qt resized the window; any other change since the window was placed is the
+// user's or the window manager's.
+void FrameFollower::keepPlaced(const WindowOnServer &now)
+{
+    if (!m_screenChanged || !m_placedAt || now.outer() == *m_placedAt)
+        return;
+    const bool again = resizedByQt(now);
+    m_screenChanged = false;
+    if (again) {
+        qCDebug(placementTrace) << m_id << "resized by Qt on another screen" << now.outer();
+        place(*m_placedAt, true, false);
+    }
 }
 
 void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins &frame)
@@ -294,16 +323,22 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     const QRect outer = now.outer();
     qCDebug(placementTrace) << m_id << "seen" << outer << "frame" << frame << "wanted"
                             << round.wanted;
-    // What the window can have: its own limits hold whatever was stored.
+    // What the window can have: its own limits hold whatever was stored, at the scale of the
+    // monitor it is wanted on (Qt may have it on another screen a moment).
+    const qreal scale = ServerPixels().monitorOf(round.wanted).scale;
+    const QSize smallest = ServerPixels::toDesktop(m_window.minimumSize(), scale);
+    const QSize largest = ServerPixels::toDesktop(m_window.maximumSize(), scale);
+    // As near as the window can be placed at that scale, which is as near as a save keeps the
+    // stored bounds: at 1, exactly.
+    const int step = settings::placementTolerance(scale);
     QRect wanted = round.wanted;
     if (round.sized) {
-        const QSize smallest = m_window.minimumSize().grownBy(frame);
-        const QSize largest = m_window.maximumSize().grownBy(frame);
-        wanted.setSize(wanted.size().expandedTo(smallest).boundedTo(largest));
+        wanted.setSize(
+            wanted.size().expandedTo(smallest.grownBy(frame)).boundedTo(largest.grownBy(frame)));
     } else {
         wanted.setSize(outer.size());
     }
-    if (within1(outer, wanted)) {
+    if (within(outer, wanted, step)) {
         finish(outer, wanted);
         return;
     }
@@ -326,7 +361,7 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
         // Not asked yet, or asked only before mapping, a position some window managers read
         // their own way (pekwm takes it for the inside's, as ICCCM lets a window manager place a
         // new window as it likes): asked as the mapped window's request, for what is not right.
-        const bool moves = qAbs(off.x()) > 1 || qAbs(off.y()) > 1;
+        const bool moves = qAbs(off.x()) > step || qAbs(off.y()) > step;
         round.askedCorner = wanted.topLeft();
         round.askedBeforeMapping = false;
         round.cornerWhenAsked = moves ? std::nullopt : std::optional<QPoint>(outer.topLeft());
@@ -342,10 +377,9 @@ void FrameFollower::step(Round &round, const WindowOnServer &now, const QMargins
     // The window manager took the request otherwise than meant, the same way each time: the same
     // request moved by the difference gives what was meant.
     const QPoint corner = *round.askedCorner + off;
-    const QSize inside = (now.inside.size() + grow)
-                             .expandedTo(m_window.minimumSize())
-                             .boundedTo(m_window.maximumSize());
-    const bool moves = (qAbs(off.x()) > 1 || qAbs(off.y()) > 1) && corner != round.askedCorner;
+    const QSize inside = (now.inside.size() + grow).expandedTo(smallest).boundedTo(largest);
+    const bool moves
+        = (qAbs(off.x()) > step || qAbs(off.y()) > step) && corner != round.askedCorner;
     const bool resizes = round.sized && inside != now.inside.size();
     if (!moves && !resizes) {
         finish(outer, wanted);
@@ -365,6 +399,7 @@ void FrameFollower::finish(const QRect &outer, const QRect &wanted, bool movedBy
     qCDebug(placementTrace) << m_id << "placed at" << outer << "wanted" << wanted
                             << "size imposed:" << m_sizeImposed;
     m_placedAt = outer;
+    m_placedSized = m_round && m_round->sized;
     m_round.reset();
 }
 
@@ -372,18 +407,16 @@ void FrameFollower::finish(const QRect &outer, const QRect &wanted, bool movedBy
 // whose frame position it was given, the position is the frame's corner.
 void FrameFollower::ask(std::optional<QPoint> corner, std::optional<QSize> inside)
 {
-    const ServerPixels pixels(m_window.devicePixelRatioF());
     uint16_t mask = 0;
     std::array<uint32_t, 4> values{};
     std::size_t count = 0;
     if (corner) {
-        const QPoint place = pixels.toServer(*corner);
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-        values[count++] = uint32_t(int32_t(place.x()));
-        values[count++] = uint32_t(int32_t(place.y()));
+        values[count++] = uint32_t(int32_t(corner->x()));
+        values[count++] = uint32_t(int32_t(corner->y()));
     }
     if (inside) {
-        const QSize size = pixels.toServer(*inside);
+        const QSize size = inside->expandedTo(QSize(1, 1));
         mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
         values[count++] = uint32_t(size.width());
         values[count++] = uint32_t(size.height());

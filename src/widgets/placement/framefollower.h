@@ -11,7 +11,8 @@
 
 class QWidget;
 
-// What the X server shows of a top-level window, in the window's own pixels.
+// What the X server shows of a top-level window, in the desktop's pixels, as the server counts
+// them (serverpixels.h).
 struct WindowOnServer
 {
     // The window itself, the inside of its frame, on the screen.
@@ -67,8 +68,10 @@ public:
     FrameFollower(const FrameFollower &) = delete;
     FrameFollower &operator=(const FrameFollower &) = delete;
 
-    // Whether the program shows its windows on X11, where this follows them.
+    // Whether the program shows its windows on X11, where this follows them, and Qt's connection
+    // to the X server there (none elsewhere).
     static bool onX11();
+    static xcb_connection_t *qtConnection();
     bool isActive() const { return m_connection != nullptr; }
     // The window as the server shows it now; nothing off X11.
     std::optional<WindowOnServer> seen() const;
@@ -76,7 +79,8 @@ public:
     // before the looks queued for the window manager's last answers.
     void lookIfDue();
 
-    // Puts the frame at `wanted`, its outer bounds, or only at its corner when `sized` is false.
+    // Puts the frame at `wanted`, its outer bounds on the desktop, or only at its corner when
+    // `sized` is false.
     // `askedBeforeMapping`: the caller has asked for it before the window is mapped, with Qt, and
     // it is asked here only where the window manager put it otherwise; else it is asked here once
     // the window is shown in its normal state. The placement goes on as the window manager
@@ -86,6 +90,9 @@ public:
     // Where the last placement left the frame, and whether the window manager kept it at a size
     // of its own there (a tile, the whole screen), not the one wanted.
     std::optional<QRect> placedAt() const { return m_placedAt; }
+    // The window as placed but for a pixel of its size that Qt took off or added while it had the
+    // window on another screen a moment: put right at the next look.
+    bool resizedByQt(const WindowOnServer &now) const;
     bool sizeImposed() const { return m_sizeImposed; }
     // Asks the window manager to maximize the shown window, both ways (EWMH's _NET_WM_STATE
     // request).
@@ -117,6 +124,7 @@ private:
     void look();
     void step(Round &round, const WindowOnServer &now, const QMargins &frame);
     void finish(const QRect &outer, const QRect &wanted, bool movedByOthers = false);
+    void keepPlaced(const WindowOnServer &now);
     void ask(std::optional<QPoint> corner, std::optional<QSize> inside);
     // Looks again only once the window manager has configured the window, or after as long as it
     // may take to answer a request.
@@ -157,5 +165,11 @@ private:
     bool m_awaitingAnswer = false;
     QTimer m_answerWait;
     std::optional<QRect> m_placedAt;
+    bool m_placedSized = false;
     bool m_sizeImposed = false;
+    // Qt has had the window on another screen since it was last placed: on a desktop of monitors
+    // of different scales Qt takes a window being reparented for one on the primary monitor a
+    // moment, and may resize it then to its size in the pixels of that monitor's scale, a pixel
+    // off (keepPlaced()).
+    bool m_screenChanged = false;
 };

@@ -2,13 +2,12 @@
 
 #include "widgets/placement/frameextents.h"
 #include "widgets/placement/framefollower.h"
-#include "widgets/screenpixels.h"
+#include "widgets/placement/serverpixels.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -109,17 +108,18 @@ void WindowPlacement::fitBeforeMapping(const WindowOnServer &now)
     if (!m_boundsBeforeMapping || !now.frame || now.frame->isNull() || !now.normal())
         return;
     const QRect bounds = *m_boundsBeforeMapping;
-    const QSize inner = bounds.size()
-                            .shrunkBy(*now.frame)
-                            .expandedTo(m_window.minimumSize())
-                            .boundedTo(m_window.maximumSize());
+    const ServerPixels desktop;
+    const QSize inner = insideFor(bounds, *now.frame, desktop.monitorOf(bounds).scale);
     m_boundsBeforeMapping.reset();
-    if (inner != m_window.size()) {
-        // The frame's position again last: the size request made the position the inside's.
-        m_window.resize(inner);
-        m_window.windowHandle()->resize(inner);
-        m_window.windowHandle()->setFramePosition(bounds.topLeft());
-    }
+    if (inner != m_window.size())
+        desktop.askBeforeMapping(m_window, bounds, inner);
+}
+
+QSize WindowPlacement::insideFor(const QRect &outer, const QMargins &frame, qreal scale) const
+{
+    return ServerPixels::toWindow(outer.size().shrunkBy(frame), scale)
+        .expandedTo(m_window.minimumSize())
+        .boundedTo(m_window.maximumSize());
 }
 
 // Off X11 Qt knows the decoration once the window is exposed (Wayland's, drawn by the program),
@@ -177,7 +177,10 @@ bool WindowPlacement::standsWhereImposed(const WindowOnServer &now) const
 
 bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) const
 {
-    const QSize smallest = m_window.minimumSize().grownBy(frame).expandedTo(QSize(2, 2));
+    const QSize smallest
+        = ServerPixels::toDesktop(m_window.minimumSize(), ServerPixels::scaleOf(m_window))
+              .grownBy(frame)
+              .expandedTo(QSize(2, 2));
     return outer.width() < smallest.width() || outer.height() < smallest.height();
 }
 
@@ -198,7 +201,8 @@ std::optional<QRect> WindowPlacement::shownBounds() const
     if (m_follower->placing() || !m_follower->placedAt())
         return std::nullopt;
     const std::optional<WindowOnServer> now = m_follower->seen();
-    if (!now || !now->shown || !now->frame || !now->normal() || standsWhereImposed(*now))
+    if (!now || !now->shown || !now->frame || !now->normal() || standsWhereImposed(*now)
+        || m_follower->resizedByQt(*now))
         return std::nullopt;
     const QRect outer = now->outer();
     return belowMinimum(outer, *now->frame) ? std::nullopt : std::optional<QRect>(outer);
@@ -222,27 +226,23 @@ void WindowPlacement::setOuterBounds(const QRect &bounds)
         return;
     }
     // The inside that makes the frame the stored bounds, or, with the frame unknown, the stored
-    // size until it is known. Below the minimum size the window grows to the right and down.
+    // size until it is known, at the scale of the monitor the bounds stand on. Below the minimum
+    // size the window grows to the right and down.
     m_window.layout()->activate();
-    const QSize inner = bounds.size()
-                            .shrunkBy(m_answeredFrame.value_or(QMargins()))
-                            .expandedTo(m_window.minimumSize())
-                            .boundedTo(m_window.maximumSize());
+    const ServerPixels desktop;
+    const QSize inner
+        = insideFor(bounds, m_answeredFrame.value_or(QMargins()), desktop.monitorOf(bounds).scale);
     if (!m_answeredFrame)
         m_boundsBeforeMapping = bounds;
-    // The widget and its native window are told the same, so that showing the widget sends
-    // nothing more. The frame's position goes last: a size request makes the position the
-    // inside's again, the frame's position makes it the frame's (north-west gravity), which
-    // every window manager honours, i3 included.
-    m_window.setGeometry(QRect(bounds.topLeft(), inner));
-    m_window.windowHandle()->resize(inner);
-    m_window.windowHandle()->setFramePosition(bounds.topLeft());
+    // The frame's position is asked as the frame's (north-west gravity), which every window
+    // manager honours, i3 included.
+    desktop.askBeforeMapping(m_window, bounds, inner);
     m_follower->place(bounds, true, true);
 }
 
-qreal WindowPlacement::devicePixelsPerScreenPixel() const
+qreal WindowPlacement::desktopPixelsPerWindowPixel() const
 {
-    return m_window.devicePixelRatioF();
+    return ServerPixels::scaleOf(m_window);
 }
 
 bool WindowPlacement::knowsItsPosition() const
@@ -257,15 +257,7 @@ int WindowPlacement::titleBarHeight() const
 
 QList<settings::ScreenArea> WindowPlacement::screens() const
 {
-    QList<settings::ScreenArea> areas;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (primary)
-        areas.append(screenAreaOf(*primary));
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            areas.append(screenAreaOf(*screen));
-    }
-    return areas;
+    return settings::screenAreasOf(ServerPixels().monitors());
 }
 
 settings::SettingsWindow::WindowState WindowPlacement::windowStateForSettings() const

@@ -44,7 +44,7 @@ public:
 
     QRect outerBounds() const override;
     void setOuterBounds(const QRect &bounds) override;
-    qreal devicePixelsPerScreenPixel() const override;
+    qreal desktopPixelsPerWindowPixel() const override;
     bool knowsItsPosition() const override;
     int titleBarHeight() const override;
     QList<settings::ScreenArea> screens() const override;
@@ -60,6 +60,9 @@ protected:
 private:
     void followed();
     void fitBeforeMapping(const WindowOnServer &now);
+    // The inside, in the window's pixels, that gives a frame of `outer` on the desktop on a
+    // monitor of `scale`, within the window's own limits.
+    QSize insideFor(const QRect &outer, const QMargins &frame, qreal scale) const;
     void fitToDecoration();
     void rememberNormalBounds();
     std::optional<QRect> shownBounds() const;

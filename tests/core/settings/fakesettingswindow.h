@@ -20,7 +20,7 @@ public:
         return readBack ? readBack(bounds) : bounds;
     }
     void setOuterBounds(const QRect &newBounds) override { bounds = newBounds; }
-    qreal devicePixelsPerScreenPixel() const override { return pixelRatio; }
+    qreal desktopPixelsPerWindowPixel() const override { return windowScale; }
     bool knowsItsPosition() const override { return positionKnown; }
     int titleBarHeight() const override { return titleBar; }
     QList<settings::ScreenArea> screens() const override { return desktop; }
@@ -34,7 +34,7 @@ public:
 
     QString path;
     QRect bounds;
-    qreal pixelRatio = 1;
+    qreal windowScale = 1;
     bool positionKnown = true;
     int titleBar = 0;
     // One full-HD screen with a panel at its top.

@@ -282,7 +282,7 @@ void TestSettingsRoutines::storedBoundsAreFittedToTheDesktop()
     settings::LoadSettings(settings, m_path);
     FakeSettingsWindow window(m_path);
     if (fractionalScale) {
-        window.pixelRatio = 1.5;
+        window.windowScale = 1.5;
         window.readBack = readBackAtOneAndAHalf;
         QVERIFY(readBackAtOneAndAHalf(applied) != applied);
     }

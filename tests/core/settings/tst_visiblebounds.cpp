@@ -155,12 +155,18 @@ void TestVisibleBounds::placeWhollyOnAnyMonitorIsKept()
 void TestVisibleBounds::savedBounds_data()
 {
     QTest::addColumn<QRect>("current");
-    QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<qreal>("windowScale");
     QTest::addColumn<bool>("positionKnown");
     QTest::addColumn<QRect>("expected");
     // Read from the file: 77, 121, 501 x 301.
     QTest::newRow("moved and resized on X: as it is now")
         << QRect(10, 20, 600, 400) << 1.0 << true << QRect(10, 20, 600, 400);
+    QTest::newRow("a pixel off at 1: a move of the user's, as it is now")
+        << QRect(122, 76, 500, 302) << 1.0 << true << QRect(122, 76, 500, 302);
+    QTest::newRow("a pixel off at 2, sized in steps of two: as read")
+        << QRect(122, 76, 502, 300) << 2.0 << true << QRect(121, 77, 501, 301);
+    QTest::newRow("two pixels off at 2: as it is now")
+        << QRect(123, 75, 503, 299) << 2.0 << true << QRect(123, 75, 503, 299);
     QTest::newRow("a pixel off at 1.5: as read")
         << QRect(122, 76, 500, 302) << 1.5 << true << QRect(121, 77, 501, 301);
     QTest::newRow("two pixels off at 1.5: as it is now")
@@ -174,11 +180,11 @@ void TestVisibleBounds::savedBounds_data()
 void TestVisibleBounds::savedBounds()
 {
     QFETCH(QRect, current);
-    QFETCH(qreal, pixelRatio);
+    QFETCH(qreal, windowScale);
     QFETCH(bool, positionKnown);
     QFETCH(QRect, expected);
     const settings::Settings stored = settingsOf(QRect(121, 77, 501, 301));
-    QCOMPARE(settings::savedBounds(current, stored, pixelRatio, positionKnown), expected);
+    QCOMPARE(settings::savedBounds(current, stored, windowScale, positionKnown), expected);
 }
 
 QTEST_APPLESS_MAIN(TestVisibleBounds)

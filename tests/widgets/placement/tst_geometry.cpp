@@ -1,9 +1,11 @@
+#include "core/settings/monitorpixels.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsroutines.h"
 #include "filebytes.h"
 #include "rectdescription.h"
 #include "tform1fixture.h"
 #include "windowmanagerwait.h"
+#include "xserverview.h"
 
 #include <QTest>
 #include <QWindow>
@@ -31,20 +33,29 @@ namespace {
 const QByteArray storedBounds = "[Properties]\r\nTop=77\r\nLeft=121\r\nHeight=301\r\nWidth=501\r\n";
 const QRect stored(121, 77, 501, 301);
 
-// At a fractional scale Qt rounds the window's position and its frame apart, so what it reports
-// may be a pixel off the stored bounds; at a whole scale it is exact.
-bool nearly(int a, int b, qreal scale)
+// The window's frame as the X server shows it, in the desktop's pixels: the unit of the file,
+// whatever the scale.
+QRect frameOnServer(const TForm1 &form)
 {
-    return scale == std::floor(scale) ? a == b : std::abs(a - b) <= 1;
+    const XServerView server(
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    const std::optional<ServerFrame> frame = server.frameOf(xcb_window_t(form.winId()));
+    return frame ? frame->outer() : QRect();
+}
+
+// At a scale other than 1 a window is placed only in steps of its own pixels, so what the server
+// shows may be that far off the stored bounds; at 1 it is exact.
+bool nearly(int a, int b, const TForm1 &form)
+{
+    return std::abs(a - b) <= settings::placementTolerance(form.devicePixelRatioF());
 }
 
 bool placedAt(const TForm1 &form, const QRect &bounds)
 {
-    const QRect frame = form.frameGeometry();
-    const qreal scale = form.devicePixelRatioF();
-    return nearly(frame.left(), bounds.left(), scale) && nearly(frame.top(), bounds.top(), scale)
-        && nearly(frame.width(), bounds.width(), scale)
-        && nearly(frame.height(), bounds.height(), scale);
+    const QRect frame = frameOnServer(form);
+    return nearly(frame.left(), bounds.left(), form) && nearly(frame.top(), bounds.top(), form)
+        && nearly(frame.width(), bounds.width(), form)
+        && nearly(frame.height(), bounds.height(), form);
 }
 
 // Shown, framed and placed: the window manager has answered the map.
@@ -71,7 +82,17 @@ void TestGeometry::boundsSurviveRepeatedStartsAndSaves()
         TForm1 &form = *fixture.form;
         QVERIFY(showManaged(form));
         QVERIFY2(WindowManagerWait::until(form, [&] { return placedAt(form, stored); }),
-            qPrintable(describe(form.frameGeometry())));
+            qPrintable(describe(frameOnServer(form))));
+        // Qt's own pixels are the file's divided by the scale: a file an earlier build wrote at a
+        // scale other than 1, which held Qt's pixels, opens at that fraction of its place and size.
+        const QRectF expected(QPointF(stored.topLeft()) / form.devicePixelRatioF(),
+            QSizeF(stored.size()) / form.devicePixelRatioF());
+        const QRect qtFrame = form.frameGeometry();
+        QVERIFY2(std::abs(qtFrame.left() - expected.left()) <= 1
+                && std::abs(qtFrame.top() - expected.top()) <= 1
+                && std::abs(qtFrame.width() - expected.width()) <= 1
+                && std::abs(qtFrame.height() - expected.height()) <= 1,
+            qPrintable(describe(qtFrame)));
         form.SaveSettingsNow1->trigger();
         file = readFileBytes(fixture.settingsPath());
         QVERIFY2(file.startsWith(storedBounds), file.constData());
@@ -121,12 +142,11 @@ void TestGeometry::sizeBelowTheMinimumKeepsTheStoredCorner()
     TForm1Fixture fixture(fixtureStart, file);
     TForm1 &form = *fixture.form;
     QVERIFY(showManaged(form));
-    const qreal scale = form.devicePixelRatioF();
     const auto atCorner = [&] {
-        const QRect frame = form.frameGeometry();
-        return nearly(frame.left(), corner.x(), scale) && nearly(frame.top(), corner.y(), scale);
+        const QRect frame = frameOnServer(form);
+        return nearly(frame.left(), corner.x(), form) && nearly(frame.top(), corner.y(), form);
     };
-    QVERIFY2(WindowManagerWait::until(form, atCorner), qPrintable(describe(form.frameGeometry())));
+    QVERIFY2(WindowManagerWait::until(form, atCorner), qPrintable(describe(frameOnServer(form))));
     QVERIFY(form.width() >= form.minimumWidth() && form.height() >= form.minimumHeight());
 
     form.SaveSettingsNow1->trigger();
@@ -153,10 +173,15 @@ void TestGeometry::minimizedWindowSavesWhatItReturnsTo()
     TForm1 &form = *fixture.form;
     QVERIFY(showManaged(form));
     QVERIFY(WindowManagerWait::until(form, [&] { return placedAt(form, stored); }));
-    // Moved by the user since the start: the file no longer holds the window's bounds.
+    // Moved by the user since the start: the file no longer holds the window's bounds. Qt is told
+    // the corner in its own pixels.
     const QRect moved = stored.translated(40, 30);
-    form.windowHandle()->setFramePosition(moved.topLeft());
-    QVERIFY(WindowManagerWait::until(form, [&] { return placedAt(form, moved); }));
+    const QPoint before = form.frameGeometry().topLeft();
+    form.windowHandle()->setFramePosition(
+        (QPointF(moved.topLeft()) / form.devicePixelRatioF()).toPoint());
+    // The server shows the move before Qt has its event, and the program sees it with Qt.
+    QVERIFY(WindowManagerWait::until(
+        form, [&] { return form.frameGeometry().topLeft() != before && placedAt(form, moved); }));
     if (maximizedFirst) {
         form.showMaximized();
         QVERIFY(WindowManagerWait::until(form, [&] { return form.isMaximized(); }));
@@ -172,9 +197,12 @@ void TestGeometry::minimizedWindowSavesWhatItReturnsTo()
     } else {
         settings::Settings read;
         settings::LoadSettings(read, fixture.settingsPath());
-        QVERIFY2(
-            placedAt(form, QRect(read.Left, read.Top, read.Width, read.Height)), saved.constData());
-        QVERIFY(placedAt(form, moved));
+        const QRect savedBounds(read.Left, read.Top, read.Width, read.Height);
+        QVERIFY2(nearly(savedBounds.left(), moved.left(), form)
+                && nearly(savedBounds.top(), moved.top(), form)
+                && nearly(savedBounds.width(), moved.width(), form)
+                && nearly(savedBounds.height(), moved.height(), form),
+            saved.constData());
         QVERIFY(saved.contains("Maximized=0\r\n"));
     }
 }
