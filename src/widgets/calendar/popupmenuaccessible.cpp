@@ -1,6 +1,7 @@
 #include "widgets/calendar/popupmenuaccessible.h"
 
 #include "widgets/accessiblefactory.h"
+#include "widgets/calendar/drawnitemaccessible.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,11 +11,11 @@ namespace {
 
 // One item of a pop-up menu, made once per action and kept by Qt with it. Its mark, caption and
 // place are read from the action and the menu each time.
-class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class MenuItemAccessible final : public DrawnItemAccessible<QMenu>
 {
 public:
     MenuItemAccessible(QMenu *menu, QAction *action)
-        : m_menu(menu)
+        : DrawnItemAccessible(menu)
         , m_action(action)
     {
         // Told on every change of the mark, whoever makes it: the screen reader, which still
@@ -30,21 +31,8 @@ public:
         });
     }
 
-    bool isValid() const override { return m_menu && m_action; }
+    bool isValid() const override { return owner() && m_action; }
     QObject *object() const override { return m_action; }
-    QWindow *window() const override
-    {
-        const QAccessibleInterface *menu = parent();
-        return menu ? menu->window() : nullptr;
-    }
-    QAccessibleInterface *parent() const override
-    {
-        return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -52,13 +40,12 @@ public:
             return QString();
         return m_action->text().remove(u'&');
     }
-    void setText(QAccessible::Text, const QString &) override { }
     QRect rect() const override
     {
         if (!isValid())
             return QRect();
-        const QRect item = m_menu->actionGeometry(m_action);
-        return QRect(m_menu->mapToGlobal(item.topLeft()), item.size());
+        const QRect item = owner()->actionGeometry(m_action);
+        return QRect(owner()->mapToGlobal(item.topLeft()), item.size());
     }
     QAccessible::Role role() const override
     {
@@ -73,21 +60,14 @@ public:
         QAccessible::State state;
         if (!isValid())
             return state;
-        state.invisible = !m_menu->isVisible() || !m_action->isVisible();
+        state.invisible = !owner()->isVisible() || !m_action->isVisible();
         state.disabled = m_action->isSeparator() || !m_action->isEnabled();
         state.focusable = !m_action->isSeparator();
-        state.focused = m_menu->activeAction() == m_action;
+        state.focused = owner()->activeAction() == m_action;
         state.checkable = m_action->isCheckable();
         state.checked = m_action->isChecked();
         return state;
     }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface
-            ? static_cast<QAccessibleActionInterface *>(this)
-            : nullptr;
-    }
-
     QStringList actionNames() const override
     {
         if (!isValid() || m_action->isSeparator())
@@ -99,10 +79,8 @@ public:
         if (isValid() && m_action->isEnabled() && actionNames().contains(name))
             m_action->trigger();
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    QPointer<QMenu> m_menu;
     QPointer<QAction> m_action;
 };
 

@@ -1,47 +1,34 @@
 #include "widgets/calendar/tabcontrolaccessible.h"
 
-#include <QPointer>
+#include "widgets/calendar/drawnitemaccessible.h"
+
 #include <QTabBar>
 
 namespace {
 
 // One tab. It holds only its place: what it says is read from the strip each time.
-class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class TabAccessible final : public DrawnItemAccessible<QTabBar>
 {
 public:
     TabAccessible(QTabBar *tabBar, int index)
-        : m_tabBar(tabBar)
+        : DrawnItemAccessible(tabBar)
         , m_index(index)
     { }
 
-    bool isValid() const override { return m_tabBar && m_index < m_tabBar->count(); }
+    bool isValid() const override { return owner() && m_index < owner()->count(); }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        const QAccessibleInterface *list = parent();
-        return list ? list->window() : nullptr;
-    }
-    QAccessibleInterface *parent() const override
-    {
-        return m_tabBar ? QAccessible::queryAccessibleInterface(m_tabBar.data()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 
     QString text(QAccessible::Text kind) const override
     {
         auto *list = static_cast<TabBarAccessible *>(parent());
         return isValid() && kind == QAccessible::Name ? list->tabName(m_index) : QString();
     }
-    void setText(QAccessible::Text, const QString &) override { }
     QRect rect() const override
     {
         if (!isValid())
             return QRect();
-        const QRect tab = m_tabBar->tabRect(m_index);
-        return QRect(m_tabBar->mapToGlobal(tab.topLeft()), tab.size());
+        const QRect tab = owner()->tabRect(m_index);
+        return QRect(owner()->mapToGlobal(tab.topLeft()), tab.size());
     }
     QAccessible::Role role() const override { return QAccessible::PageTab; }
     QAccessible::State state() const override
@@ -49,32 +36,24 @@ public:
         QAccessible::State state;
         if (!isValid())
             return state;
-        const bool current = m_index == m_tabBar->currentIndex();
+        const bool current = m_index == owner()->currentIndex();
         state.selectable = true;
         state.selected = current;
         state.focusable = true;
-        state.focused = current && m_tabBar->hasFocus();
-        state.disabled = !m_tabBar->isTabEnabled(m_index);
-        state.invisible = !m_tabBar->isVisible() || !m_tabBar->isTabVisible(m_index);
+        state.focused = current && owner()->hasFocus();
+        state.disabled = !owner()->isTabEnabled(m_index);
+        state.invisible = !owner()->isVisible() || !owner()->isTabVisible(m_index);
         return state;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface
-            ? static_cast<QAccessibleActionInterface *>(this)
-            : nullptr;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &name) override
     {
-        if (isValid() && name == pressAction() && m_tabBar->isTabEnabled(m_index))
-            m_tabBar->setCurrentIndex(m_index);
+        if (isValid() && name == pressAction() && owner()->isTabEnabled(m_index))
+            owner()->setCurrentIndex(m_index);
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    QPointer<QTabBar> m_tabBar;
     int m_index;
 };
 
