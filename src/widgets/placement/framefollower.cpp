@@ -295,6 +295,11 @@ void FrameFollower::look()
     m_changed();
 }
 
+bool FrameFollower::standsWhereImposed(const WindowOnServer &now) const
+{
+    return !m_round && m_placedAt && m_sizeImposed && within(now.outer(), *m_placedAt, 1);
+}
+
 bool FrameFollower::resizedByQt(const WindowOnServer &now) const
 {
     const QRect outer = now.outer();

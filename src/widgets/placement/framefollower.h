@@ -87,13 +87,15 @@ public:
     // answers; placing() says when it is done.
     void place(const QRect &wanted, bool sized, bool askedBeforeMapping);
     bool placing() const { return m_round.has_value(); }
-    // Where the last placement left the frame, and whether the window manager kept it at a size
-    // of its own there (a tile, the whole screen), not the one wanted.
+    // Where the last placement left the frame.
     std::optional<QRect> placedAt() const { return m_placedAt; }
+    // The window stands where the last placement left it at a size the window manager imposed (a
+    // tile, the whole screen), not the one wanted, and has not been moved or resized since: in no
+    // place of the user's choosing.
+    bool standsWhereImposed(const WindowOnServer &now) const;
     // The window as placed but for a pixel of its size that Qt took off or added while it had the
     // window on another screen a moment: put right at the next look.
     bool resizedByQt(const WindowOnServer &now) const;
-    bool sizeImposed() const { return m_sizeImposed; }
     // Asks the window manager to maximize the shown window, both ways (EWMH's _NET_WM_STATE
     // request).
     void askMaximized() const;

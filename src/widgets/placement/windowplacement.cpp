@@ -127,10 +127,8 @@ QSize WindowPlacement::insideFor(const QRect &outer, const QMargins &frame, qrea
 void WindowPlacement::fitToDecoration()
 {
     m_decoration = m_window.windowHandle()->frameMargins();
-    const QSize inner = m_normalBounds.size()
-                            .shrunkBy(*m_decoration)
-                            .expandedTo(m_window.minimumSize())
-                            .boundedTo(m_window.maximumSize());
+    // Qt's own pixels stand for the desktop's there.
+    const QSize inner = insideFor(m_normalBounds, *m_decoration, 1);
     if (m_window.windowState() == Qt::WindowNoState && inner != m_window.size()) {
         m_fitPending = true;
         m_window.resize(inner);
@@ -157,22 +155,9 @@ settings::SettingsWindow::WindowState WindowPlacement::stateOf(const WindowOnSer
 // imposes the window's state or its bounds (a tile), the one the program asked for.
 settings::SettingsWindow::WindowState WindowPlacement::savedStateOf(const WindowOnServer &now) const
 {
-    if (!now.fullScreen && (m_stateImposed || standsWhereImposed(now)))
+    if (!now.fullScreen && (m_stateImposed || m_follower->standsWhereImposed(now)))
         return m_maximizeAsked ? WindowState::Maximized : WindowState::Normal;
     return stateOf(now);
-}
-
-// The window stands where a tiling window manager put it, a size of its own, and has not been
-// moved or resized since: in no place of the user's choosing.
-bool WindowPlacement::standsWhereImposed(const WindowOnServer &now) const
-{
-    const std::optional<QRect> placedAt = m_follower->placedAt();
-    if (m_follower->placing() || !placedAt || !m_follower->sizeImposed())
-        return false;
-    const QRect outer = now.outer();
-    return qAbs(outer.left() - placedAt->left()) <= 1 && qAbs(outer.top() - placedAt->top()) <= 1
-        && qAbs(outer.width() - placedAt->width()) <= 1
-        && qAbs(outer.height() - placedAt->height()) <= 1;
 }
 
 bool WindowPlacement::belowMinimum(const QRect &outer, const QMargins &frame) const
@@ -201,7 +186,7 @@ std::optional<QRect> WindowPlacement::shownBounds() const
     if (m_follower->placing() || !m_follower->placedAt())
         return std::nullopt;
     const std::optional<WindowOnServer> now = m_follower->seen();
-    if (!now || !now->shown || !now->frame || !now->normal() || standsWhereImposed(*now)
+    if (!now || !now->shown || !now->frame || !now->normal() || m_follower->standsWhereImposed(*now)
         || m_follower->resizedByQt(*now))
         return std::nullopt;
     const QRect outer = now->outer();

@@ -68,7 +68,6 @@ private:
     std::optional<QRect> shownBounds() const;
     static WindowState stateOf(const WindowOnServer &now);
     WindowState savedStateOf(const WindowOnServer &now) const;
-    bool standsWhereImposed(const WindowOnServer &now) const;
     bool belowMinimum(const QRect &outer, const QMargins &frame) const;
 
     QWidget &m_window;
