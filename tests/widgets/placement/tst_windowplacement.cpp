@@ -68,6 +68,17 @@ std::optional<ServerFrame> frameWhen(const XServerView &server, const QWidget &w
     return last;
 }
 
+// The frame once maximized as the window manager shows it: said so, and larger than stored; the
+// last one read where that does not come.
+ServerFrame awaitMaximized(ProgramRun &run)
+{
+    const XServerView &server = run.server();
+    return run.awaitFrame([&](const ServerFrame &frame) {
+        return server.isMaximized(run.window()) && frame.outer().width() > stored.width()
+            && frame.outer().height() > stored.height();
+    });
+}
+
 QPoint doubledCentre(const QRect &rect)
 {
     return rect.topLeft() * 2 + QPoint(rect.width(), rect.height());
@@ -129,11 +140,7 @@ void TestWindowPlacement::maximizedStartRestoresToTheStoredBounds()
     ProgramRun run(m_config.path());
     QVERIFY(run.awaitListed());
     XServerView &server = run.server();
-    // Maximized as the window manager shows it: said so, and larger than stored.
-    const ServerFrame maximized = run.awaitFrame([&](const ServerFrame &frame) {
-        return server.isMaximized(run.window()) && frame.outer().width() > stored.width()
-            && frame.outer().height() > stored.height();
-    });
+    const ServerFrame maximized = awaitMaximized(run);
     qInfo("start: %s", qPrintable(maximized.describe()));
     QVERIFY2(server.isMaximized(run.window()), qPrintable(maximized.describe()));
     if (maximized.outer().width() <= stored.width()) {
@@ -190,9 +197,7 @@ void TestWindowPlacement::maximizeByTheUserIsSaved()
     // Maximized as by the title bar's button.
     XServerView &server = run.server();
     server.askMaximized(run.window(), true);
-    const ServerFrame maximized = run.awaitFrame([&](const ServerFrame &frame) {
-        return server.isMaximized(run.window()) && frame.outer().width() > stored.width();
-    });
+    const ServerFrame maximized = awaitMaximized(run);
     qInfo("maximized: %s", qPrintable(maximized.describe()));
     if (maximized.outer().width() <= stored.width())
         QSKIP("this window manager maximizes no window of this kind");
