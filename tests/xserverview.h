@@ -191,6 +191,17 @@ public:
             || hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
     }
 
+    // The part of the screen windows may use, in the server's pixels, as the window manager says
+    // it (_NET_WORKAREA's first); the whole screen where it says none.
+    QRect workArea() const
+    {
+        const std::vector<uint32_t> area
+            = cardinals(root(), atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+        if (area.size() >= 4)
+            return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+        return geometryOf(root());
+    }
+
     // What the server holds of `window` that tells whether and how it is managed, for a test's
     // failure: its map state, its parent, its ICCCM state, its frame extents and whether the
     // window manager lists it.

@@ -296,7 +296,8 @@ void TestWindowPlacement::aboutOpensCentredOnTheScreenAtEveryShowing()
         = frameWhen(server, owner, [](const ServerFrame &) { return true; });
     if (!ownerFrame)
         QFAIL("the owner is not framed");
-    const QPoint screenCentre = doubledCentre(owner.screen()->availableGeometry());
+    // The work area as the server counts it, the unit the frames are read in at every density.
+    const QPoint screenCentre = doubledCentre(server.workArea());
 
     // Each showing as the X server shows it once settled: the first centred on the screen, the
     // later ones where the first was; the last frame read where that does not come.
